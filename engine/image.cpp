@@ -1,0 +1,52 @@
+#include "engine/image.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+namespace engine {
+
+Image::Image(int w, int h, Color fill) : width(w), height(h), rgba((size_t)w * h * 4) {
+  uint8_t c[4] = {(uint8_t)std::lround(fill.r * 255), (uint8_t)std::lround(fill.g * 255),
+                  (uint8_t)std::lround(fill.b * 255), (uint8_t)std::lround(fill.a * 255)};
+  for (size_t i = 0; i < rgba.size(); i += 4)
+    for (int k = 0; k < 4; ++k) rgba[i + k] = c[k];
+}
+
+void Image::MarkChanged(IntRect r) {
+  r = r.Clamped(width, height);
+  if (r.Empty()) return;
+  ++version;
+  dirty.Include(r);
+}
+
+void Image::MarkAllChanged() { MarkChanged({0, 0, width, height}); }
+
+bool SavePng(const Image& img, const std::string& path, std::string* error) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    if (error) *error = "cannot open " + path + " for writing";
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    if (error) *error = "cannot encode " + path;
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  // PNG rows run top-down; ours bottom-up.
+  for (int y = img.height - 1; y >= 0; --y) png_write_row(png, img.Pixel(0, y));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  bool ok = std::fclose(f) == 0;
+  if (!ok && error) *error = "cannot finish writing " + path;
+  return ok;
+}
+
+}  // namespace engine

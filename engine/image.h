@@ -1,0 +1,47 @@
+#pragma once
+// CPU-side pictures. An Image is RGBA8 with row 0 at the bottom (the texture
+// convention the carving rules count rows in); the renderer flips on upload.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace engine {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // width * height * 4, row 0 = bottom
+  // Renderer bookkeeping: bumped on every change the GPU copy must follow.
+  uint64_t version = 1;
+  IntRect dirty;  // part changed since the last upload; empty with version bump = whole image
+
+  Image() = default;
+  Image(int w, int h, Color fill = {0, 0, 0, 0});
+  uint8_t* Pixel(int x, int y) { return &rgba[((size_t)y * width + x) * 4]; }
+  const uint8_t* Pixel(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+  uint8_t Alpha(int x, int y) const { return rgba[((size_t)y * width + x) * 4 + 3]; }
+  // Tell the renderer that `r` changed (whole image when r covers it all).
+  void MarkChanged(IntRect r);
+  void MarkAllChanged();
+};
+
+using ImagePtr = std::shared_ptr<Image>;
+
+// A sprite: an image seen in the world at a scale and pivot.
+struct Sprite {
+  ImagePtr image;
+  float pixels_per_unit = 100.f;
+  Vec2 pivot{0.5f, 0.5f};  // fraction of the size
+  std::string name;
+  bool Valid() const { return image && image->width > 0 && image->height > 0; }
+  Vec2 WorldSize() const {
+    return image ? Vec2{image->width / pixels_per_unit, image->height / pixels_per_unit} : Vec2{};
+  }
+};
+
+bool SavePng(const Image& img, const std::string& path, std::string* error = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// Game settings: every value has a built-in default, declared where it is
+// used as `inline engine::Setting<T> kName{"area.name", default}`. A JSON
+// settings file and `--set key=value` options override the defaults.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class SettingBase {
+ public:
+  SettingBase(std::string key, bool secret);
+  SettingBase(const SettingBase&) = delete;
+  SettingBase& operator=(const SettingBase&) = delete;
+  virtual ~SettingBase();
+  const std::string& Key() const { return key_; }
+  bool Secret() const { return secret_; }
+  // Parses `text` (JSON text, or a bare word for strings); false when it does not fit the type.
+  virtual bool Parse(std::string_view json_text) = 0;
+  virtual void Reset() = 0;
+  virtual std::string TypeName() const = 0;
+
+ private:
+  std::string key_;
+  bool secret_;
+};
+
+template <class T>
+class Setting final : public SettingBase {
+ public:
+  Setting(std::string key, T def, bool secret = false)
+      : SettingBase(std::move(key), secret), default_(def), value_(std::move(def)) {}
+  const T& Get() const { return value_; }
+  const T& operator*() const { return value_; }
+  void Set(T v) { value_ = std::move(v); }
+  bool Parse(std::string_view json_text) override;
+  void Reset() override { value_ = default_; }
+  std::string TypeName() const override;
+
+ private:
+  T default_;
+  T value_;
+};
+
+extern template class Setting<bool>;
+extern template class Setting<int>;
+extern template class Setting<double>;
+extern template class Setting<std::string>;
+
+// Reads a JSON object (nested objects give dotted keys). Returns one message
+// per problem (unreadable file, unknown key, value of the wrong type); every
+// value not applied keeps its default. A missing file is not a problem.
+std::vector<std::string> LoadSettingsFile(const std::string& path);
+// Applies "key=value"; returns an error message, or empty on success.
+std::string ApplySettingOverride(std::string_view assignment);
+// Every setting back to its default (tests).
+void ResetAllSettings();
+SettingBase* FindSetting(std::string_view key);
+
+}  // namespace engine
