@@ -2,11 +2,30 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace engine {
 
-Image::Image(int w, int h, Color fill) : width(w), height(h), rgba((size_t)w * h * 4) {
+namespace {
+std::atomic<uint64_t> g_next_uid{1};
+}
+
+Image::Image() : uid(g_next_uid++) {}
+Image::Image(const Image& o)
+    : width(o.width), height(o.height), rgba(o.rgba), version(o.version), dirty(), uid(g_next_uid++) {}
+Image& Image::operator=(const Image& o) {
+  if (this != &o) {
+    width = o.width;
+    height = o.height;
+    rgba = o.rgba;
+    ++version;
+    dirty = {};
+  }
+  return *this;
+}
+
+Image::Image(int w, int h, Color fill) : width(w), height(h), rgba((size_t)w * h * 4), uid(g_next_uid++) {
   uint8_t c[4] = {(uint8_t)std::lround(fill.r * 255), (uint8_t)std::lround(fill.g * 255),
                   (uint8_t)std::lround(fill.b * 255), (uint8_t)std::lround(fill.a * 255)};
   for (size_t i = 0; i < rgba.size(); i += 4)

@@ -18,8 +18,13 @@ struct Image {
   uint64_t version = 1;
   IntRect dirty;  // part changed since the last upload; empty with version bump = whole image
 
-  Image() = default;
+  // Identity for the renderer's texture cache; a copy is a new picture.
+  uint64_t uid;
+
+  Image();
   Image(int w, int h, Color fill = {0, 0, 0, 0});
+  Image(const Image& o);
+  Image& operator=(const Image& o);
   uint8_t* Pixel(int x, int y) { return &rgba[((size_t)y * width + x) * 4]; }
   const uint8_t* Pixel(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
   uint8_t Alpha(int x, int y) const { return rgba[((size_t)y * width + x) * 4 + 3]; }

@@ -46,17 +46,22 @@ SettingBase::~SettingBase() {
 template <class T>
 bool Setting<T>::Parse(std::string_view text) {
   auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    if constexpr (std::is_same_v<T, std::string>) {
-      value_ = std::string(text);  // a bare word on the command line
-      return true;
-    }
-    return false;
-  }
+  if (j.is_discarded()) return false;
   T v{};
   if (!FromJson(j, v)) return false;
   value_ = std::move(v);
   return true;
+}
+
+template <class T>
+bool Setting<T>::ParseCommandLine(std::string_view text) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (text.empty() || text.front() != '"') {
+      value_ = std::string(text);
+      return true;
+    }
+  }
+  return Parse(text);
 }
 
 template <class T>
@@ -111,7 +116,7 @@ std::string ApplySettingOverride(std::string_view assignment) {
   auto value = assignment.substr(eq + 1);
   SettingBase* s = FindSetting(key);
   if (!s) return "settings: unknown setting \"" + std::string(key) + "\"";
-  if (!s->Parse(value)) return "settings: \"" + std::string(key) + "\" must be " + s->TypeName();
+  if (!s->ParseCommandLine(value)) return "settings: \"" + std::string(key) + "\" must be " + s->TypeName();
   return {};
 }
 

@@ -19,6 +19,8 @@ class SettingBase {
   bool Secret() const { return secret_; }
   // Parses `text` (JSON text, or a bare word for strings); false when it does not fit the type.
   virtual bool Parse(std::string_view json_text) = 0;
+  // A command-line value: like Parse, but a string setting takes the bare text.
+  virtual bool ParseCommandLine(std::string_view text) { return Parse(text); }
   virtual void Reset() = 0;
   virtual std::string TypeName() const = 0;
 
@@ -36,6 +38,7 @@ class Setting final : public SettingBase {
   const T& operator*() const { return value_; }
   void Set(T v) { value_ = std::move(v); }
   bool Parse(std::string_view json_text) override;
+  bool ParseCommandLine(std::string_view text) override;
   void Reset() override { value_ = default_; }
   std::string TypeName() const override;
 

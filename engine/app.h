@@ -1,0 +1,33 @@
+#pragma once
+// Start-up shared by the window and the headless driver.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class SceneTree;
+
+struct AppOptions {
+  bool headless = false;
+  bool seeded = false;
+  unsigned long long seed = 0;
+  std::string script;        // empty: standard input (headless)
+  std::string config;        // settings file; empty: "settings.json" beside the executable
+  std::vector<std::string> overrides;  // key=value
+  int quit_after_frames = -1;  // window: stop after N frames (smoke tests)
+  std::string screenshot_at_exit;
+};
+
+// Parses the command line; false with a message for a bad one.
+bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& message);
+
+struct GameHooks {
+  // Builds the loaded scene in the tree (called once, after settings).
+  std::function<void(SceneTree&)> build_scene;
+};
+
+// Runs the game; returns the process exit status.
+int RunApp(int argc, char** argv, const GameHooks& hooks);
+
+}  // namespace engine

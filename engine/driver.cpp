@@ -1,0 +1,321 @@
+#include "engine/driver.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/haptics.h"
+#include "engine/log.h"
+#include "engine/render2d.h"
+#include "engine/renderer.h"
+#include "engine/scene_tree.h"
+#include "engine/ui.h"
+
+namespace engine {
+namespace {
+struct Extension {
+  Driver::Check check;
+  Driver::Exec exec;
+};
+std::map<std::string, Extension>& Commands() {
+  static std::map<std::string, Extension> m;
+  return m;
+}
+std::vector<std::pair<std::string, std::function<nlohmann::json()>>>& DumpFields() {
+  static std::vector<std::pair<std::string, std::function<nlohmann::json()>>> v;
+  return v;
+}
+Vec2 g_play_point{kScreenWidth / 2.f, kScreenHeight / 2.f};
+
+constexpr double kFrame = 1.0 / 60.0;
+
+bool ParseNumber(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+bool ParseCount(const std::string& s, long long& out) {
+  double d;
+  if (!ParseNumber(s, d) || d < 0 || d != std::floor(d) || d > 1e9) return false;
+  out = (long long)d;
+  return true;
+}
+double Round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+
+struct Builtin {
+  int min_args, max_args;
+  const char* usage;
+};
+const std::map<std::string, Builtin>& Builtins() {
+  static const std::map<std::string, Builtin> b = {
+      {"frames", {1, 1, "frames N"}},       {"seconds", {1, 1, "seconds S"}},
+      {"press", {0, 2, "press [X Y]"}},     {"drag", {2, 2, "drag DX DY"}},
+      {"release", {0, 0, "release"}},       {"tap", {1, 1, "tap PATH"}},
+      {"controls", {0, 0, "controls"}},     {"dump", {0, 0, "dump"}},
+      {"screenshot", {1, 1, "screenshot FILE.png"}},
+  };
+  return b;
+}
+}  // namespace
+
+struct Driver::Shot {
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  std::unique_ptr<Renderer> renderer;
+  ~Shot() {
+    renderer.reset();
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (surface) SDL_FreeSurface(surface);
+  }
+};
+
+void Driver::AddCommand(const std::string& name, Check check, Exec exec) {
+  Commands()[name] = {std::move(check), std::move(exec)};
+}
+void Driver::AddDumpField(const std::string& name, std::function<nlohmann::json()> value) {
+  auto& f = DumpFields();
+  for (auto& [n, fn] : f)
+    if (n == name) {
+      fn = std::move(value);
+      return;
+    }
+  f.emplace_back(name, std::move(value));
+}
+void Driver::ClearExtensions() {
+  Commands().clear();
+  DumpFields().clear();
+}
+void Driver::SetPlayPoint(Vec2 p) { g_play_point = p; }
+
+Driver::Driver(SceneTree& tree, std::ostream& out) : tree_(tree), out_(out), pointer_(g_play_point) {}
+Driver::~Driver() = default;
+
+bool Driver::ParseLine(const std::string& raw, int number, ScriptLine& out, std::string& error) {
+  out = {};
+  out.number = number;
+  std::string text = raw;
+  if (auto hash = text.find('#'); hash != std::string::npos) text.resize(hash);
+  std::istringstream words(text);
+  std::string w;
+  std::vector<std::string> parts;
+  while (words >> w) parts.push_back(w);
+  if (parts.empty()) return true;  // blank or comment
+  out.command = parts[0];
+  out.args.assign(parts.begin() + 1, parts.end());
+  auto b = Builtins().find(out.command);
+  if (b != Builtins().end()) {
+    int n = (int)out.args.size();
+    if (n < b->second.min_args || n > b->second.max_args || (out.command == "press" && n == 1)) {
+      error = std::string("usage: ") + b->second.usage;
+      return false;
+    }
+    double d;
+    long long c;
+    if (out.command == "frames" && !ParseCount(out.args[0], c)) error = "frames needs a whole number of frames";
+    if (out.command == "seconds" && (!ParseNumber(out.args[0], d) || d < 0 || d > 1e7))
+      error = "seconds needs a number of seconds, 0 or more";
+    if ((out.command == "drag" || out.command == "press"))
+      for (auto& a : out.args)
+        if (!ParseNumber(a, d)) error = out.command + " needs numbers, got \"" + a + "\"";
+    return error.empty();
+  }
+  auto e = Commands().find(out.command);
+  if (e == Commands().end()) {
+    error = "unknown command \"" + out.command + "\"";
+    return false;
+  }
+  if (e->second.check) error = e->second.check(out.args);
+  return error.empty();
+}
+
+int Driver::Run(std::istream& in, bool check_first) {
+  std::vector<ScriptLine> lines;
+  std::string text, error;
+  int number = 0;
+  auto fail = [&](int line) {
+    Print({{"error", error}, {"line", line}});
+    return 2;
+  };
+  if (check_first) {
+    while (std::getline(in, text)) {
+      ScriptLine l;
+      if (!ParseLine(text, ++number, l, error)) return fail(number);
+      if (!l.command.empty()) lines.push_back(std::move(l));
+    }
+    for (auto& l : lines) Execute(l);
+    return 0;
+  }
+  while (std::getline(in, text)) {
+    ScriptLine l;
+    if (!ParseLine(text, ++number, l, error)) return fail(number);
+    if (!l.command.empty()) Execute(l);
+  }
+  return 0;
+}
+
+void Driver::Execute(const ScriptLine& l) {
+  const auto& a = l.args;
+  const std::string& c = l.command;
+  if (c == "frames") {
+    RunFrames((int)std::stoll(a[0]));
+  } else if (c == "seconds") {
+    RunFrames((int)std::lround(std::stod(a[0]) * 60.0));
+  } else if (c == "press") {
+    Press(a.empty() ? g_play_point : Vec2{std::stof(a[0]), std::stof(a[1])});
+  } else if (c == "drag") {
+    Drag({std::stof(a[0]), std::stof(a[1])});
+  } else if (c == "release") {
+    Release();
+  } else if (c == "tap") {
+    std::string why;
+    Button* b = FindPressable(a[0], &why);
+    if (!b) {
+      Print({{"tap", a[0]}, {"pressed", false}, {"why", why}});
+      return;
+    }
+    Rect r = b->node().Get<UiRect>()->DrawnRect();
+    Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+    tree_.QueuePointer({PointerKind::Down, centre, {}});
+    tree_.QueuePointer({PointerKind::Up, centre, {}});
+    RunFrames(1);
+  } else if (c == "controls") {
+    Print({{"controls", Controls()}});
+  } else if (c == "dump") {
+    Print(Dump());
+  } else if (c == "screenshot") {
+    std::string error;
+    if (!Screenshot(a[0], &error)) Print({{"screenshot", a[0]}, {"error", error}});
+  } else if (auto e = Commands().find(c); e != Commands().end()) {
+    e->second.exec(*this, a);
+  }
+}
+
+void Driver::RunFrames(int n) {
+  for (int i = 0; i < n; ++i) tree_.RunFrame(kFrame);
+}
+
+void Driver::Print(const nlohmann::json& j) { out_ << j.dump() << "\n" << std::flush; }
+
+void Driver::Press(Vec2 at) {
+  if (pointer_down_) Release();
+  pointer_ = at;
+  pointer_down_ = true;
+  tree_.QueuePointer({PointerKind::Down, at, {}});
+}
+
+void Driver::Drag(Vec2 delta) {
+  pointer_ += delta;
+  if (pointer_down_) tree_.QueuePointer({PointerKind::Move, pointer_, delta});
+}
+
+void Driver::Release() {
+  if (!pointer_down_) return;
+  pointer_down_ = false;
+  tree_.QueuePointer({PointerKind::Up, pointer_, {}});
+}
+
+Button* Driver::FindPressable(const std::string& path, std::string* why) {
+  Button* found = nullptr;
+  for (Button* b : tree_.Root().GetInChildren<Button>(true))
+    if (b->ControlPath() == path) {
+      found = b;
+      if (b->Active()) break;
+    }
+  auto say = [&](std::string s) {
+    if (why) *why = std::move(s);
+    return nullptr;
+  };
+  if (!found) return say("no such control");
+  if (!found->Active()) return say("hidden");
+  if (!found->interactable) return say("not interactable");
+  auto* rect = found->node().Get<UiRect>();
+  if (!rect) return say("not on screen");
+  Rect r = rect->DrawnRect();
+  Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+  for (Overlay* o : tree_.Overlays())
+    if (o->Visible()) return say("covered by an advert");
+  if (tree_.paused) return say("covered by an advert");
+  Node* top = nullptr;
+  Node* hit = tree_.HitTest(centre, &top);
+  if (hit != &found->node()) {
+    std::string by = top ? top->Path() : "nothing";
+    if (hit)
+      if (auto* hb = hit->Get<Button>()) by = hb->ControlPath();
+    return say("covered by " + by);
+  }
+  return found;
+}
+
+std::vector<std::string> Driver::Controls() {
+  std::vector<std::string> out;
+  for (Button* b : tree_.Root().GetInChildren<Button>()) {
+    std::string p = b->ControlPath();
+    if (FindPressable(p, nullptr) == b) out.push_back(p);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<std::string> ShownScreensAndControls(SceneTree& tree) {
+  std::vector<std::string> out;
+  for (ScreenTag* s : tree.Root().GetInChildren<ScreenTag>()) out.push_back(s->name);
+  for (Button* b : tree.Root().GetInChildren<Button>()) out.push_back(b->ControlPath());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+nlohmann::json Driver::Dump() {
+  nlohmann::json j;
+  j["frame"] = tree_.time().frame;
+  j["time"] = Round4(tree_.time().time);
+  j["Shown"] = ShownScreensAndControls(tree_);
+  for (auto& [name, fn] : DumpFields()) {
+    try {
+      j[name] = fn();
+    } catch (const std::exception& e) {
+      j[name] = std::string("error: ") + e.what();
+    }
+  }
+  j["Log"] = TakeLogLines();
+  nlohmann::json sounds = nlohmann::json::array();
+  for (auto& s : TakePlayedSounds()) sounds.push_back(s.muted ? s.name + " (muted)" : s.name);
+  j["Sounds"] = sounds;
+  j["Haptics"] = DesktopHaptics().pulses;
+  return j;
+}
+
+bool Driver::Screenshot(const std::string& file, std::string* error) {
+  if (!shot_) {
+    shot_ = std::make_unique<Shot>();
+    shot_->surface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (shot_->surface) shot_->sdl = SDL_CreateSoftwareRenderer(shot_->surface);
+    if (!shot_->sdl) {
+      if (error) *error = std::string("no software renderer: ") + SDL_GetError();
+      shot_.reset();
+      return false;
+    }
+    shot_->renderer = std::make_unique<Renderer>(shot_->sdl);
+  }
+  shot_->renderer->DrawScene(tree_);
+  SDL_RenderPresent(shot_->sdl);
+  Image img(kScreenWidth, kScreenHeight);
+  SDL_Surface* s = shot_->surface;
+  SDL_LockSurface(s);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* src = (const uint8_t*)s->pixels + (size_t)(kScreenHeight - 1 - y) * s->pitch;
+    std::copy(src, src + kScreenWidth * 4, img.Pixel(0, y));
+  }
+  SDL_UnlockSurface(s);
+  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+  return SavePng(img, file, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#include "engine/render2d.h"
+
+#include <mutex>
+
+#include "engine/random.h"
+#include "engine/scene_tree.h"
+#include "engine/ui.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- camera
+
+Camera* Camera::Main() {
+  SceneTree* t = SceneTree::Current();
+  return t ? t->FindComponent<Camera>() : nullptr;
+}
+
+float Camera::Aspect() const { return (float)Screen().width / (float)Screen().height; }
+
+Vec2 Camera::WorldToViewport(Vec3 p) const {
+  Vec3 c = node().WorldPosition();
+  float h = 2 * size, w = h * Aspect();
+  return {(p.x - c.x) / w + 0.5f, (p.y - c.y) / h + 0.5f};
+}
+
+Vec2 Camera::WorldToScreen(Vec3 p) const {
+  Vec2 v = WorldToViewport(p);
+  return {v.x * Screen().width, v.y * Screen().height};
+}
+
+Vec3 Camera::ScreenToWorld(Vec2 s, float plane_z) const {
+  Vec3 c = node().WorldPosition();
+  float h = 2 * size, w = h * Aspect();
+  return {c.x + (s.x / Screen().width - 0.5f) * w, c.y + (s.y / Screen().height - 0.5f) * h, plane_z};
+}
+
+float Camera::PixelsPerWorldUnit() const { return Screen().height / (2 * size); }
+
+// ---------------------------------------------------------------- particles
+
+void ParticleEmitter::Emit(int n) {
+  Vec2 at = node().WorldPosition().xy();
+  for (int i = 0; i < n; ++i) {
+    float ang = EffectRandom(0, 6.2831853f);
+    float sp = speed * EffectRandom(0.4f, 1.0f);
+    particles_.push_back({at, {std::cos(ang) * sp, std::sin(ang) * sp + speed * 0.5f}, 0,
+                          lifetime * EffectRandom(0.6f, 1.0f), particle_size * EffectRandom(0.6f, 1.2f)});
+  }
+  emitted_ += n;
+  if (particles_.size() > 512) particles_.erase(particles_.begin(), particles_.begin() + (particles_.size() - 512));
+}
+
+void ParticleEmitter::Update() {
+  float dt = (float)GameTime().delta;
+  for (auto& p : particles_) {
+    p.velocity.y += gravity * dt;
+    p.position += p.velocity * dt;
+    p.life += dt;
+  }
+  std::erase_if(particles_, [](const Particle& p) { return p.life >= p.max_life; });
+}
+
+// ---------------------------------------------------------------- audio
+
+namespace {
+std::mutex g_sound_mutex;
+std::vector<PlayedSound> g_played;
+AudioSink* g_sink = nullptr;
+}  // namespace
+
+void SetAudioSink(AudioSink* sink) { g_sink = sink; }
+
+std::vector<PlayedSound> TakePlayedSounds() {
+  std::lock_guard lock(g_sound_mutex);
+  std::vector<PlayedSound> out;
+  out.swap(g_played);
+  return out;
+}
+
+void AudioSource::Start() {
+  if (play_on_start) Play();
+}
+
+void AudioSource::Play() {
+  if (!clip) return;
+  {
+    std::lock_guard lock(g_sound_mutex);
+    g_played.push_back({clip->name, mute_});
+  }
+  if (g_sink) g_sink->Play(serial(), clip, volume, loop, mute_);
+}
+
+void AudioSource::Stop() {
+  if (g_sink) g_sink->Stop(serial());
+}
+
+void AudioSource::SetMute(bool m) {
+  mute_ = m;
+  if (g_sink) g_sink->SetMute(serial(), m);
+}
+
+}  // namespace engine

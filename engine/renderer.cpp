@@ -1,0 +1,262 @@
+#include "engine/renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/log.h"
+#include "engine/render2d.h"
+#include "engine/scene_tree.h"
+#include "engine/ui.h"
+
+namespace engine {
+namespace {
+constexpr uint64_t kEvictAfterFrames = 180;
+
+SDL_Color ToSdl(Color c) {
+  auto b = [](float v) { return (Uint8)std::clamp((int)std::lround(v * 255), 0, 255); };
+  return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+SDL_FPoint ToSdl(Vec2 p) { return {p.x, (float)kScreenHeight - p.y}; }
+bool g_font_warned = false;
+}  // namespace
+
+std::string FontPath(bool bold) {
+  const char* candidates[] = {
+      bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+  };
+  for (const char* c : candidates)
+    if (std::filesystem::exists(c)) return c;
+  return {};
+}
+
+bool Renderer::FontAvailable() { return !FontPath(true).empty(); }
+
+Renderer::Renderer(SDL_Renderer* r) : r_(r) {
+  if (!TTF_WasInit()) TTF_Init();
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+  for (auto& [k, t] : textures_) SDL_DestroyTexture(t.tex);
+  for (auto& [k, t] : text_cache_) SDL_DestroyTexture(t.tex);
+  for (auto& [k, f] : fonts_)
+    if (f) TTF_CloseFont(f);
+}
+
+SDL_Texture* Renderer::TextureFor(const Image& img) {
+  if (img.width <= 0 || img.height <= 0) return nullptr;
+  Tex& t = textures_[img.uid];
+  t.last_used = frame_;
+  if (!t.tex || t.w != img.width || t.h != img.height) {
+    if (t.tex) SDL_DestroyTexture(t.tex);
+    t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
+    if (!t.tex) return nullptr;
+    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    t.w = img.width;
+    t.h = img.height;
+    t.version = 0;
+  }
+  if (t.version != img.version) {
+    // Rows go up in image order; the draw flips them with its texture coordinates.
+    IntRect d = img.dirty;
+    if (t.version == 0 || d.Empty()) d = {0, 0, img.width, img.height};
+    SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
+    SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
+    t.version = img.version;
+    const_cast<Image&>(img).dirty = {};
+  }
+  return t.tex;
+}
+
+TTF_Font* Renderer::Font(int px, bool bold) {
+  auto key = std::pair{px, bold};
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* f = nullptr;
+  std::string path = FontPath(bold);
+  if (!path.empty()) f = TTF_OpenFont(path.c_str(), px);
+  if (!f && !g_font_warned) {
+    g_font_warned = true;
+    Log("No font found (install fonts-dejavu-core); labels are not drawn");
+  }
+  fonts_[key] = f;
+  return f;
+}
+
+void Renderer::FillRect(Rect r, Color c) {
+  SDL_Color s = ToSdl(c);
+  SDL_SetRenderDrawColor(r_, s.r, s.g, s.b, s.a);
+  SDL_FRect fr{r.x, (float)kScreenHeight - (r.y + r.h), r.w, r.h};
+  SDL_RenderFillRectF(r_, &fr);
+}
+
+void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) {
+  SDL_Texture* tex = img ? TextureFor(*img) : nullptr;
+  SDL_Color col = ToSdl(tint);
+  // Texture row 0 is the image's bottom row: v grows upward with the quad.
+  SDL_Vertex v[4] = {
+      {ToSdl(c[0]), col, {uv.x, uv.y}},
+      {ToSdl(c[1]), col, {uv.x + uv.w, uv.y}},
+      {ToSdl(c[2]), col, {uv.x + uv.w, uv.y + uv.h}},
+      {ToSdl(c[3]), col, {uv.x, uv.y + uv.h}},
+  };
+  int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+}
+
+void Renderer::DrawImage(const Image& img, Rect d, Color tint, Rect uv) {
+  Vec2 c[4] = {{d.x, d.y}, {d.x + d.w, d.y}, {d.x + d.w, d.y + d.h}, {d.x, d.y + d.h}};
+  DrawQuad(&img, c, tint, uv);
+}
+
+void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, TextAlign align, bool bold) {
+  if (text.empty()) return;
+  int px = std::max(4, (int)std::lround(size));
+  auto key = std::tuple{text, px, bold, (int)box.w};
+  auto it = text_cache_.find(key);
+  if (it == text_cache_.end()) {
+    TTF_Font* f = Font(px, bold);
+    if (!f) return;
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                    (Uint32)std::max(1.f, box.w));
+    if (!s) return;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
+    TextTex tt{t, s->w, s->h, frame_};
+    SDL_FreeSurface(s);
+    if (!t) return;
+    it = text_cache_.emplace(key, tt).first;
+  }
+  it->second.last_used = frame_;
+  SDL_Color col = ToSdl(c);
+  SDL_SetTextureColorMod(it->second.tex, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(it->second.tex, col.a);
+  float w = (float)it->second.w, h = (float)it->second.h;
+  float x = align == TextAlign::Left ? box.x : align == TextAlign::Right ? box.x + box.w - w : box.x + (box.w - w) / 2;
+  float y_top = (float)kScreenHeight - (box.y + box.h) + (box.h - h) / 2;
+  SDL_FRect dst{x, y_top, w, h};
+  SDL_RenderCopyF(r_, it->second.tex, nullptr, &dst);
+}
+
+void Renderer::DrawWorld(SceneTree& tree) {
+  Camera* cam = Camera::Main();
+  if (!cam) return;
+  struct Item {
+    int order;
+    size_t seq;
+    SpriteRenderer* sprite;
+    ParticleEmitter* particles;
+  };
+  std::vector<Item> items;
+  size_t seq = 0;
+  for (auto* s : tree.Root().GetInChildren<SpriteRenderer>())
+    if (s->enabled && s->sprite.Valid()) items.push_back({s->sorting_order, seq++, s, nullptr});
+  for (auto* p : tree.Root().GetInChildren<ParticleEmitter>())
+    if (p->enabled) items.push_back({p->sorting_order, seq++, nullptr, p});
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+  for (auto& it : items) {
+    if (it.sprite) {
+      const Sprite& sp = it.sprite->sprite;
+      Affine2 m = it.sprite->node().WorldMatrix();
+      Vec2 size = sp.WorldSize();
+      Vec2 lo{-sp.pivot.x * size.x, -sp.pivot.y * size.y};
+      Vec2 local[4] = {lo, {lo.x + size.x, lo.y}, {lo.x + size.x, lo.y + size.y}, {lo.x, lo.y + size.y}};
+      Vec2 c[4];
+      for (int i = 0; i < 4; ++i) c[i] = cam->WorldToScreen(Vec3(m.Apply(local[i])));
+      DrawQuad(sp.image.get(), c, it.sprite->color);
+    } else {
+      float ppu = cam->PixelsPerWorldUnit();
+      for (auto& p : it.particles->Particles()) {
+        Vec2 s = cam->WorldToScreen(Vec3(p.position));
+        float half = p.size * ppu / 2;
+        Color col = it.particles->color;
+        col.a *= 1 - p.life / p.max_life;
+        FillRect({s.x - half, s.y - half, half * 2, half * 2}, col);
+      }
+    }
+  }
+}
+
+void Renderer::DrawUi(SceneTree& tree) {
+  auto canvases = tree.Root().GetInChildren<Canvas>();
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
+  for (Canvas* cv : canvases) {
+    std::vector<Node*> stack{&cv->node()};
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (!n->ActiveSelf()) continue;
+      auto* rect = n->Get<UiRect>();
+      if (rect) {
+        Rect d = rect->DrawnRect();
+        if (auto* img = n->Get<UiImage>(); img && img->enabled && img->color.a > 0) {
+          Rect uv{0, 0, 1, 1};
+          if (img->filled) {
+            float f = std::clamp(img->fill_amount, 0.f, 1.f);
+            if (img->fill_method == FillMethod::Vertical) {
+              d.h *= f;
+              uv.h = f;
+            } else {
+              d.w *= f;
+              uv.w = f;
+            }
+          }
+          if (img->preserve_aspect && img->sprite.Valid()) {
+            float ia = (float)img->sprite.image->width / img->sprite.image->height;
+            float ra = d.w / std::max(1e-3f, d.h);
+            if (ra > ia) {
+              float w = d.h * ia;
+              d.x += (d.w - w) / 2, d.w = w;
+            } else {
+              float h = d.w / ia;
+              d.y += (d.h - h) / 2, d.h = h;
+            }
+          }
+          if (img->sprite.Valid()) DrawImage(*img->sprite.image, d, img->color, uv);
+          else FillRect(d, img->color);
+        }
+        if (auto* t = n->Get<Text>(); t && t->enabled) {
+          Vec2 s = n->LossyScale();
+          DrawText(t->text, d, t->font_size * std::min(s.x, s.y), t->color, t->align, t->bold);
+        }
+      }
+      for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it) stack.push_back(*it);
+    }
+  }
+}
+
+void Renderer::DrawScene(SceneTree& tree) {
+  ++frame_;
+  Camera* cam = Camera::Main();
+  SDL_Color bg = ToSdl(cam ? cam->background : Color::Black());
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  SDL_RenderClear(r_);
+  FillRect({0, 0, (float)kScreenWidth, (float)kScreenHeight}, {bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, 1});
+  DrawWorld(tree);
+  DrawUi(tree);
+  for (Overlay* o : tree.Overlays())
+    if (o->Visible()) o->Draw(*this);
+  // Let go of textures nothing drew for a while.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (frame_ - it->second.last_used > kEvictAfterFrames) {
+      SDL_DestroyTexture(it->second.tex);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = text_cache_.begin(); it != text_cache_.end();) {
+    if (frame_ - it->second.last_used > kEvictAfterFrames) {
+      SDL_DestroyTexture(it->second.tex);
+      it = text_cache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace engine

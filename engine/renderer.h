@@ -1,0 +1,68 @@
+#pragma once
+// Draws the scene through an SDL renderer: a window's, or a software one
+// over a surface for headless screenshots.
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/image.h"
+#include "engine/math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+class SceneTree;
+enum class TextAlign;
+
+class Renderer {
+ public:
+  explicit Renderer(SDL_Renderer* r);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Whole frame: camera background, world sprites, UI, overlays.
+  void DrawScene(SceneTree& tree);
+
+  // Primitives in screen pixels (origin bottom-left, y up).
+  void FillRect(Rect r, Color c);
+  void DrawImage(const Image& img, Rect dst, Color tint, Rect uv = {0, 0, 1, 1});
+  // Quad with corners in screen pixels: bl, br, tr, tl.
+  void DrawQuad(const Image* img, const Vec2 corners[4], Color tint, Rect uv = {0, 0, 1, 1});
+  void DrawText(const std::string& text, Rect box, float size, Color c, TextAlign align, bool bold);
+
+  SDL_Renderer* sdl() const { return r_; }
+  static bool FontAvailable();
+
+ private:
+  struct Tex {
+    SDL_Texture* tex = nullptr;
+    uint64_t version = 0;
+    int w = 0, h = 0;
+    uint64_t last_used = 0;
+  };
+  SDL_Texture* TextureFor(const Image& img);
+  TTF_Font* Font(int px, bool bold);
+  void DrawWorld(SceneTree& tree);
+  void DrawUi(SceneTree& tree);
+
+  SDL_Renderer* r_;
+  std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
+  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+  struct TextTex {
+    SDL_Texture* tex;
+    int w, h;
+    uint64_t last_used;
+  };
+  std::map<std::tuple<std::string, int, bool, int>, TextTex> text_cache_;
+  uint64_t frame_ = 0;
+};
+
+// Path of the font used for every label (a Debian DejaVu font when present).
+std::string FontPath(bool bold);
+
+}  // namespace engine

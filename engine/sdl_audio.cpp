@@ -1,0 +1,61 @@
+#include "engine/sdl_audio.h"
+
+#include <algorithm>
+
+namespace engine {
+
+SdlAudio::SdlAudio() {
+  SDL_AudioSpec want{}, have{};
+  want.freq = 44100;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  want.callback = &SdlAudio::Callback;
+  want.userdata = this;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_) SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlAudio::~SdlAudio() {
+  if (device_) SDL_CloseAudioDevice(device_);
+}
+
+void SdlAudio::Play(uint64_t voice, SoundClipPtr clip, float volume, bool loop, bool mute) {
+  std::lock_guard lock(mutex_);
+  voices_[voice] = {std::move(clip), 0, volume, loop, mute};
+}
+
+void SdlAudio::Stop(uint64_t voice) {
+  std::lock_guard lock(mutex_);
+  voices_.erase(voice);
+}
+
+void SdlAudio::SetMute(uint64_t voice, bool mute) {
+  std::lock_guard lock(mutex_);
+  if (auto it = voices_.find(voice); it != voices_.end()) it->second.mute = mute;
+}
+
+void SdlAudio::Callback(void* userdata, Uint8* stream, int len) {
+  auto* self = static_cast<SdlAudio*>(userdata);
+  float* out = reinterpret_cast<float*>(stream);
+  int n = len / (int)sizeof(float);
+  std::fill(out, out + n, 0.f);
+  std::lock_guard lock(self->mutex_);
+  for (auto it = self->voices_.begin(); it != self->voices_.end();) {
+    Voice& v = it->second;
+    const auto& s = v.clip->samples;
+    for (int i = 0; i < n && !s.empty(); ++i) {
+      if (v.pos >= s.size()) {
+        if (!v.loop) break;
+        v.pos = 0;
+      }
+      if (!v.mute) out[i] += s[v.pos] * v.volume;
+      ++v.pos;
+    }
+    if (!v.loop && v.pos >= s.size()) it = self->voices_.erase(it);
+    else ++it;
+  }
+  for (int i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
+}
+
+}  // namespace engine

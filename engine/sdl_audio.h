@@ -1,0 +1,34 @@
+#pragma once
+// The window build's mixer: every playing source is one voice.
+#include <SDL.h>
+
+#include <map>
+#include <mutex>
+
+#include "engine/render2d.h"
+
+namespace engine {
+
+class SdlAudio : public AudioSink {
+ public:
+  SdlAudio();
+  ~SdlAudio() override;
+  bool ok() const { return device_ != 0; }
+  void Play(uint64_t voice, SoundClipPtr clip, float volume, bool loop, bool mute) override;
+  void Stop(uint64_t voice) override;
+  void SetMute(uint64_t voice, bool mute) override;
+
+ private:
+  static void Callback(void* self, Uint8* stream, int len);
+  struct Voice {
+    SoundClipPtr clip;
+    size_t pos = 0;
+    float volume = 1;
+    bool loop = false, mute = false;
+  };
+  SDL_AudioDeviceID device_ = 0;
+  std::mutex mutex_;
+  std::map<uint64_t, Voice> voices_;
+};
+
+}  // namespace engine
