@@ -1,0 +1,137 @@
+#include "data/file_io.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+namespace Quorv_FileIO {
+namespace {
+
+constexpr size_t kBlock = 16;
+
+std::string Why(const std::string& what, const std::string& path, int err) {
+  return "save: cannot " + what + " " + path + ": " + std::strerror(err);
+}
+
+const unsigned char* Bytes(std::string_view s) {
+  static const unsigned char kNone = 0;  // EVP wants a pointer even for no input
+  return s.empty() ? &kNone : reinterpret_cast<const unsigned char*>(s.data());
+}
+
+std::string RunCipher(std::string_view in, bool encrypt) {
+  CheckCipherSettings();
+  if (in.size() > static_cast<size_t>(INT_MAX) - kBlock) throw FileError("save: record too large to encrypt");
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, Bytes(*kSaveKey), Bytes(*kSaveIv),
+                                encrypt ? 1 : 0) != 1)
+    throw FileError("save: cannot set up the cipher");
+  // The reader stops at the end of the record, so it leaves the padding in place.
+  EVP_CIPHER_CTX_set_padding(ctx.get(), encrypt ? 1 : 0);
+  std::string out(in.size() + kBlock, '\0');
+  auto* dst = reinterpret_cast<unsigned char*>(out.data());
+  int n = 0, tail = 0;
+  if (EVP_CipherUpdate(ctx.get(), dst, &n, Bytes(in), static_cast<int>(in.size())) != 1 ||
+      EVP_CipherFinal_ex(ctx.get(), dst + n, &tail) != 1)
+    throw FileError(encrypt ? "save: encryption failed" : "not a whole number of cipher blocks");
+  out.resize(static_cast<size_t>(n + tail));
+  return out;
+}
+
+// False with errno set when the bytes could not all be written.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw FileError(Why("open the folder", folder, errno));
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder; the rename is then as durable as it gets.
+  if (rc != 0 && err != EINVAL && err != ENOTSUP) throw FileError(Why("sync the folder", folder, err));
+}
+
+}  // namespace
+
+void CheckCipherSettings() {
+  for (const engine::Setting<std::string>* s : {&kSaveKey, &kSaveIv}) {
+    if (s->Get().size() != kBlock) throw FileError("save: the setting " + s->Key() + " must be exactly 16 bytes");
+  }
+}
+
+std::string Encrypt(std::string_view plain) { return RunCipher(plain, true); }
+
+std::string Decrypt(std::string_view cipher) {
+  if (cipher.empty() || cipher.size() % kBlock != 0)
+    throw FileError("not a whole number of cipher blocks");
+  return RunCipher(cipher, false);
+}
+
+void ReplaceFile(const std::string& path, std::string_view bytes) {
+  const std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw FileError(Why("create", tmp, errno));
+  auto give_up = [&](const char* step) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    throw FileError(Why(step, tmp, err));
+  };
+  if (!WriteAll(fd, bytes)) give_up("write");
+  if (::fsync(fd) != 0) give_up("sync");
+  int rc = ::close(fd);
+  fd = -1;
+  if (rc != 0) give_up("close");
+  if (::rename(tmp.c_str(), path.c_str()) != 0) give_up("rename into place");
+  SyncFolder(std::filesystem::path(path).parent_path().string());
+}
+
+std::optional<std::string> ReadFileIfPresent(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(Why("open", path, errno));
+  std::string bytes;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      throw FileError(Why("read", path, err));
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+nlohmann::ordered_json ReadFirstValue(std::string_view text) {
+  // operator>> parses one value and stops there, unlike parse(), which
+  // insists on reaching the end of the input.
+  std::istringstream in{std::string(text)};
+  nlohmann::ordered_json j;
+  in >> j;
+  return j;
+}
+
+}  // namespace Quorv_FileIO

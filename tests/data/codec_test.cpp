@@ -1,0 +1,192 @@
+#include <algorithm>
+#include <functional>
+
+#include "save_folder.h"
+
+namespace {
+
+using Quorv_FileIO::Decrypt;
+using Quorv_FileIO::Encrypt;
+using Quorv_FileIO::FileError;
+using Quorv_FileIO::Func;
+
+std::string SavedBytes(const PlayerData& p) { return Encrypt(Func::ToJson(p).dump()); }
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+struct UnreadableCase {
+  const char* name;
+  std::function<std::string(const std::string& good)> make;  // from the bytes of a good save
+};
+
+std::string FlipByte(std::string bytes, size_t at) {
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+  return bytes;
+}
+
+TEST_F(SaveFolderTest, UnreadableFilesFailToLoadAndAreKeptAside) {
+  const UnreadableCase cases[] = {
+      {"other key",
+       [](const std::string&) {
+         Quorv_FileIO::kSaveKey.Set("0123456789abcdef");
+         std::string bytes = SavedBytes(EveryFieldSet());
+         Quorv_FileIO::kSaveKey.Reset();
+         return bytes;
+       }},
+      {"first byte damaged", [](const std::string& good) { return FlipByte(good, 0); }},
+      {"middle byte damaged", [](const std::string& good) { return FlipByte(good, good.size() / 2); }},
+      {"cut inside a block", [](const std::string& good) { return good.substr(0, good.size() - 5); }},
+      {"cut to half", [](const std::string& good) { return good.substr(0, good.size() / 32 * 16); }},
+      {"empty", [](const std::string&) { return std::string(); }},
+      {"not JSON", [](const std::string&) { return Encrypt("PlayerData Gem=3"); }},
+      {"JSON without a type", [](const std::string&) { return Encrypt(R"({"Gem": 3})"); }},
+      {"another record type", [](const std::string&) { return Encrypt(R"({"$type": "Settings", "Gem": 3})"); }},
+      {"a list", [](const std::string&) { return Encrypt(R"(["PlayerData", 3])"); }},
+      {"field of the wrong type", [](const std::string&) { return Encrypt(R"({"$type": "PlayerData", "Gem": "lots"})"); }},
+      {"map as an object",
+       [](const std::string&) { return Encrypt(R"({"$type": "PlayerData", "HaveNeedle": {"0": true}})"); }},
+  };
+  PlayerData other;
+  other.Gem = 77;
+  const std::string good = SavedBytes(other);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bad = c.make(good);
+    std::filesystem::create_directories(DataDir());
+    WriteBytes(SavePath(), bad);
+    WriteBytes(AsidePath(), "an older unreadable file");
+    engine::TakeLogLines();
+
+    PlayerData record = EveryFieldSet();
+    EXPECT_THROW(DataSaveLoad::LoadFile(record), FileError);
+
+    EXPECT_EQ(record, EveryFieldSet()) << "the record in memory stays as it was";
+    EXPECT_FALSE(std::filesystem::exists(SavePath()));
+    EXPECT_EQ(ReadBytes(AsidePath()), bad);
+    const auto lines = engine::TakeLogLines();
+    EXPECT_TRUE(AnyLineHas(lines, "PlayerData.unreadable"));
+    EXPECT_FALSE(AnyLineHas(lines, *Quorv_FileIO::kSaveKey));
+    EXPECT_FALSE(AnyLineHas(lines, *Quorv_FileIO::kSaveIv));
+
+    // The next save starts a fresh file that loads.
+    DataSaveLoad::SaveFile(other, false);
+    PlayerData loaded;
+    ASSERT_TRUE(DataSaveLoad::LoadFile(loaded));
+    EXPECT_EQ(loaded, other);
+  }
+}
+
+TEST_F(SaveFolderTest, FailedLoadThroughDataManagerKeepsTheBoundRecord) {
+  PlayerData held = EveryFieldSet();
+  DataManager::BindRecord([&] { return &held; });
+  std::filesystem::create_directories(DataDir());
+  WriteBytes(SavePath(), Encrypt(R"({"$type": "Settings"})"));
+
+  EXPECT_THROW(DataManager::LoadLocalPlayerData(), FileError);
+  EXPECT_EQ(held, EveryFieldSet());
+  EXPECT_TRUE(std::filesystem::exists(AsidePath()));
+}
+
+TEST_F(SaveFolderTest, AbsentFieldsLoadAsInANewRecord) {
+  struct Case {
+    const char* field;
+    bool as_null;  // stored as null instead of left out
+  };
+  for (const Case c : {Case{"HaveNeedle", false}, Case{"RedPlate", true}, Case{"StageClearStars", false},
+                       Case{"StageClearDatas", true}, Case{"Gem", false}}) {
+    SCOPED_TRACE(c.field);
+    auto j = Func::ToJson(EveryFieldSet());
+    if (c.as_null) j[c.field] = nullptr;
+    else j.erase(c.field);
+    std::filesystem::create_directories(DataDir());
+    WriteBytes(SavePath(), Encrypt(j.dump()));
+
+    PlayerData want = EveryFieldSet();
+    RecordTraits<PlayerData>::ForEachField(want, [&](const char* name, auto& value) {
+      if (std::string(name) == c.field) value = {};
+    });
+    PlayerData loaded = EveryFieldSet();
+    ASSERT_TRUE(DataSaveLoad::LoadFile(loaded));
+    EXPECT_EQ(loaded, want);
+  }
+}
+
+TEST_F(SaveFolderTest, BytesAfterTheRecordAreNeverRead) {
+  PlayerData longer = EveryFieldSet();
+  for (int i = 0; i < 10; ++i) longer.RedNeedle[i] = true;
+  PlayerData shorter = longer;
+  shorter.RedNeedle.erase(shorter.RedNeedle.find(2), shorter.RedNeedle.end());
+  const std::string old_bytes = SavedBytes(longer);
+  const std::string new_bytes = SavedBytes(shorter);
+  ASSERT_LT(new_bytes.size(), old_bytes.size());
+
+  const std::string files[] = {
+      // A shorter record written over the start of a longer one.
+      new_bytes + old_bytes.substr(new_bytes.size()),
+      // Text after the record inside the encrypted data.
+      Encrypt(Func::ToJson(shorter).dump() + R"( {"$type": "PlayerData", "Gem": 1} ]]garbage)"),
+  };
+  std::filesystem::create_directories(DataDir());
+  for (const auto& bytes : files) {
+    WriteBytes(SavePath(), bytes);
+    PlayerData loaded;
+    ASSERT_TRUE(DataSaveLoad::LoadFile(loaded));
+    EXPECT_EQ(loaded, shorter);
+  }
+}
+
+TEST(CodecTest, DecryptedSaveEndsInPaddingThatTheReaderDoesNotNeed) {
+  const auto record = Func::ToJson(EveryFieldSet());
+  const std::string plain = Decrypt(Encrypt(record.dump()));
+  ASSERT_EQ(plain.size() % 16, 0u);
+  const auto pad = static_cast<unsigned char>(plain.back());
+  ASSERT_GE(pad, 1);
+  ASSERT_LE(pad, 16);
+  EXPECT_EQ(plain.substr(plain.size() - pad), std::string(pad, static_cast<char>(pad)));
+  const std::string stripped = plain.substr(0, plain.size() - pad);
+  EXPECT_EQ(Quorv_FileIO::ReadFirstValue(plain), record);
+  EXPECT_EQ(Quorv_FileIO::ReadFirstValue(stripped), record);
+}
+
+TEST_F(SaveFolderTest, KeyAndIvSettingsMustBeSixteenBytes) {
+  DataSaveLoad::SaveFile(EveryFieldSet(), false);
+  const std::string good = ReadBytes(SavePath());
+  struct Case {
+    engine::Setting<std::string>* setting;
+    std::string value;
+  };
+  const Case cases[] = {
+      {&Quorv_FileIO::kSaveKey, "abc123"},
+      {&Quorv_FileIO::kSaveKey, "Tp4wKz9mQx2rLd7vX"},
+      {&Quorv_FileIO::kSaveIv, "Nb6yHc3sWf8jGe5"},
+      {&Quorv_FileIO::kSaveIv, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting->Key() + " of " + std::to_string(c.value.size()) + " bytes");
+    c.setting->Set(c.value);
+    PlayerData changed;
+    changed.Gem = 1;
+    try {
+      DataSaveLoad::SaveFile(changed, false);
+      ADD_FAILURE() << "save did not raise";
+    } catch (const FileError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.setting->Key()), std::string::npos) << message;
+      EXPECT_NE(message.find("16 bytes"), std::string::npos) << message;
+      if (!c.value.empty()) {
+        EXPECT_EQ(message.find(c.value), std::string::npos) << message;
+      }
+    }
+    PlayerData loaded;
+    EXPECT_THROW(DataSaveLoad::LoadFile(loaded), FileError);
+    // A bad setting is not the file's fault: it stays where it is, unchanged.
+    EXPECT_EQ(ReadBytes(SavePath()), good);
+    EXPECT_FALSE(std::filesystem::exists(AsidePath()));
+    c.setting->Reset();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "save_folder.h"
+
+namespace {
+
+using Quorv_FileIO::FileError;
+
+// Record number k: its length changes with k, so a half-written file would not pass as whole.
+PlayerData Numbered(int k) {
+  PlayerData p;
+  p.Gem = k;
+  for (int i = 0; i < k % 7; ++i) p.HaveNeedle[i] = true;
+  p.StageClearDatas.assign(static_cast<size_t>(k % 13), true);
+  p.StageClearStars[k % 5] = k % 3 + 1;
+  return p;
+}
+
+TEST_F(SaveFolderTest, KilledSaveAlwaysLeavesTheOldOrANewWholeRecord) {
+  DataSaveLoad::SaveFile(Numbered(0), false);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      try {
+        for (int k = 1; k < 100000; ++k) {
+          DataSaveLoad::SaveFile(Numbered(k), false);
+          if (k == 1 && write(ready[1], "x", 1) != 1) _exit(3);
+        }
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool started = read(ready[0], &byte, 1) == 1;  // the first save of this round is done
+    close(ready[0]);
+    usleep(static_cast<useconds_t>((round * 397) % 4000));  // kill it at a different moment each round
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started) << "the saving child failed before its first save";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own";
+
+    PlayerData loaded;
+    bool found = false;
+    try {
+      found = DataSaveLoad::LoadFile(loaded);
+    } catch (const FileError& e) {
+      FAIL() << "torn save: " << e.what();
+    }
+    ASSERT_TRUE(found);
+    EXPECT_GE(loaded.Gem, 1);
+    EXPECT_EQ(loaded, Numbered(loaded.Gem));
+  }
+  // A temporary file left by a killed save does not get in the way of the next one.
+  DataSaveLoad::SaveFile(Numbered(5), false);
+  PlayerData loaded;
+  ASSERT_TRUE(DataSaveLoad::LoadFile(loaded));
+  EXPECT_EQ(loaded, Numbered(5));
+  EXPECT_FALSE(std::filesystem::exists(SavePath() + ".tmp"));
+}
+
+TEST_F(SaveFolderTest, FailedWriteRaisesAndKeepsThePreviousFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& save)> block;
+    bool has_previous;
+    bool leaves_no_temporary;  // false when the obstacle itself sits where the temporary file goes
+  };
+  const Case cases[] = {
+      {"temporary file cannot be created",
+       [](const std::string& save) { std::filesystem::create_directory(save + ".tmp"); }, true, false},
+      {"storage full",
+       [](const std::string& save) { std::filesystem::create_symlink("/dev/full", save + ".tmp"); }, true, true},
+      {"file cannot be replaced",
+       [](const std::string& save) {
+         std::filesystem::remove(save);
+         std::filesystem::create_directories(save + "/inside");
+       },
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "storage full" && !std::filesystem::exists("/dev/full")) continue;
+    std::filesystem::remove_all(DataDir());
+    DataSaveLoad::SaveFile(Numbered(1), false);
+    const std::string previous = ReadBytes(SavePath());
+    c.block(SavePath());
+
+    try {
+      DataSaveLoad::SaveFile(Numbered(2), false);
+      ADD_FAILURE() << "save did not raise";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find("PlayerData"), std::string::npos) << e.what();
+    }
+
+    if (c.has_previous) {
+      EXPECT_EQ(ReadBytes(SavePath()), previous);
+    }
+    if (c.leaves_no_temporary) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(SavePath() + ".tmp")));
+    }
+    std::filesystem::remove_all(SavePath() + ".tmp");
+    if (!c.has_previous) std::filesystem::remove_all(SavePath());
+    // Once the obstacle is gone the next save writes the whole record again.
+    DataSaveLoad::SaveFile(Numbered(3), false);
+    PlayerData loaded;
+    ASSERT_TRUE(DataSaveLoad::LoadFile(loaded));
+    EXPECT_EQ(loaded, Numbered(3));
+  }
+}
+
+}  // namespace
