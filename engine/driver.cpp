@@ -92,6 +92,7 @@ void Driver::ClearExtensions() {
   DumpFields().clear();
 }
 void Driver::SetPlayPoint(Vec2 p) { g_play_point = p; }
+Vec2 Driver::PlayPoint() { return g_play_point; }
 
 Driver::Driver(SceneTree& tree, std::ostream& out) : tree_(tree), out_(out), pointer_(g_play_point) {}
 Driver::~Driver() = default;

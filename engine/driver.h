@@ -40,6 +40,7 @@ class Driver {
   static void ClearExtensions();  // tests
   // Where `press` without a point goes down (the middle of the play area).
   static void SetPlayPoint(Vec2 screen_point);
+  static Vec2 PlayPoint();
 
   Driver(SceneTree& tree, std::ostream& out);
   ~Driver();
@@ -64,9 +65,10 @@ class Driver {
   bool Screenshot(const std::string& file, std::string* error);
   SceneTree& tree() { return tree_; }
   Vec2 pointer() const { return pointer_; }
+  // Runs one parsed line (as if read from the script).
+  void Execute(const ScriptLine& line);
 
  private:
-  void Execute(const ScriptLine& line);
   SceneTree& tree_;
   std::ostream& out_;
   Vec2 pointer_;

@@ -23,6 +23,7 @@ class Sequence;
 struct NodeId {
   uint32_t index = 0;  // 0 = none
   uint32_t gen = 0;
+  uint32_t tree = 0;   // which scene tree made it (a ref never resolves in another)
   constexpr bool operator==(const NodeId&) const = default;
 };
 
@@ -111,9 +112,10 @@ class Component {
   bool created_ = false;
 };
 
-// CRTP base supplying Clone() by copy construction.
-template <class T>
-class ComponentOf : public Component {
+// CRTP base supplying Clone() by copy construction. Base may be another
+// abstract component type deriving from Component.
+template <class T, class Base = Component>
+class ComponentOf : public Base {
  public:
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<T>(static_cast<const T&>(*this));

@@ -4,13 +4,27 @@
 
 #include <filesystem>
 
+#include "engine/settings.h"
+
 namespace engine {
 namespace {
+// The desktop build can act as a phone build (haptics calls, storage rules)
+// for tests: "desktop", "android" or "ios".
+Setting<std::string> kPlatform{"platform", "desktop"};
+bool g_forced = false;
 Platform g_platform = Platform::Desktop;
-}
+}  // namespace
 
-Platform CurrentPlatform() { return g_platform; }
-void SetPlatformForTest(Platform p) { g_platform = p; }
+Platform CurrentPlatform() {
+  if (g_forced) return g_platform;
+  if (*kPlatform == "android") return Platform::Android;
+  if (*kPlatform == "ios") return Platform::IOS;
+  return Platform::Desktop;
+}
+void SetPlatformForTest(Platform p) {
+  g_forced = true;
+  g_platform = p;
+}
 
 std::string ExecutableFolder() {
   std::error_code ec;

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/log.h"
@@ -95,17 +96,30 @@ void Renderer::FillRect(Rect r, Color c) {
 }
 
 void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) {
-  SDL_Texture* tex = img ? TextureFor(*img) : nullptr;
+  // Our quads are rotated, scaled rectangles: a copy with rotation draws them
+  // (and clips safely off-screen, which the software renderer's geometry
+  // path does not).
+  Vec2 right = c[1] - c[0], up = c[3] - c[0];
+  float w = right.Length(), h = up.Length();
+  if (w <= 0 || h <= 0) return;
+  Vec2 centre = (c[0] + c[2]) * 0.5f;
+  SDL_FPoint sc = ToSdl(centre);
+  SDL_FRect dst{sc.x - w / 2, sc.y - h / 2, w, h};
+  // Screen y grows down in SDL, so a counter-clockwise turn is negative.
+  double angle = -std::atan2(right.y, right.x) * 180.0 / 3.14159265358979;
   SDL_Color col = ToSdl(tint);
-  // Texture row 0 is the image's bottom row: v grows upward with the quad.
-  SDL_Vertex v[4] = {
-      {ToSdl(c[0]), col, {uv.x, uv.y}},
-      {ToSdl(c[1]), col, {uv.x + uv.w, uv.y}},
-      {ToSdl(c[2]), col, {uv.x + uv.w, uv.y + uv.h}},
-      {ToSdl(c[3]), col, {uv.x, uv.y + uv.h}},
-  };
-  int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+  SDL_Texture* tex = img ? TextureFor(*img) : nullptr;
+  if (!tex) {
+    SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
+    SDL_RenderFillRectF(r_, &dst);
+    return;
+  }
+  SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(tex, col.a);
+  // Texture row 0 is the image's bottom row: flipping puts it at the bottom.
+  SDL_Rect src{(int)std::lround(uv.x * img->width), (int)std::lround(uv.y * img->height),
+               std::max(1, (int)std::lround(uv.w * img->width)), std::max(1, (int)std::lround(uv.h * img->height))};
+  SDL_RenderCopyExF(r_, tex, &src, &dst, angle, nullptr, SDL_FLIP_VERTICAL);
 }
 
 void Renderer::DrawImage(const Image& img, Rect d, Color tint, Rect uv) {
@@ -116,11 +130,14 @@ void Renderer::DrawImage(const Image& img, Rect d, Color tint, Rect uv) {
 void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, TextAlign align, bool bold) {
   if (text.empty()) return;
   int px = std::max(4, (int)std::lround(size));
-  auto key = std::tuple{text, px, bold, (int)box.w};
+  auto key = std::tuple{text, px, bold, (int)box.w * 4 + (int)align};
   auto it = text_cache_.find(key);
   if (it == text_cache_.end()) {
     TTF_Font* f = Font(px, bold);
     if (!f) return;
+    TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                               : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                           : TTF_WRAPPED_ALIGN_CENTER);
     SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
                                                     (Uint32)std::max(1.f, box.w));
     if (!s) return;

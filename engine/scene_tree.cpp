@@ -10,6 +10,7 @@
 namespace engine {
 namespace {
 SceneTree* g_current = nullptr;
+uint32_t g_trees_made = 0;
 constexpr double kTimeEpsilon = 1e-6;  // 60 headless frames make exactly one second
 }  // namespace
 
@@ -20,7 +21,7 @@ const Time& GameTime() {
 
 SceneTree* SceneTree::Current() { return g_current; }
 
-SceneTree::SceneTree() : physics_(std::make_unique<Physics2D>()) {
+SceneTree::SceneTree() : physics_(std::make_unique<Physics2D>()), tree_id_(++g_trees_made) {
   previous_current_ = g_current;
   g_current = this;
   slots_.emplace_back();  // index 0 means "no node"
@@ -64,7 +65,7 @@ Node& SceneTree::NewNode(std::string name, Node* parent) {
   Slot& s = slots_[index];
   s.node.reset(new Node(*this));
   Node& n = *s.node;
-  n.id_ = {index, s.gen};
+  n.id_ = {index, s.gen, tree_id_};
   n.name = std::move(name);
   if (parent) {
     n.parent_ = parent;
@@ -77,7 +78,7 @@ Node& SceneTree::CreateNode(std::string name, Node* parent) { return NewNode(std
 Node& SceneTree::CreateTemplate(std::string name) { return NewNode(std::move(name), templates_); }
 
 Node* SceneTree::Resolve(NodeId id) const {
-  if (id.index == 0 || id.index >= slots_.size()) return nullptr;
+  if (id.index == 0 || id.index >= slots_.size() || id.tree != tree_id_) return nullptr;
   const Slot& s = slots_[id.index];
   return (s.node && s.gen == id.gen) ? s.node.get() : nullptr;
 }
@@ -104,7 +105,7 @@ class MapInside : public RefRemapper {
  public:
   std::unordered_map<uint64_t, NodeId> nodes;        // packed old id -> new id
   std::unordered_map<uint64_t, uint64_t> components;  // old serial -> new serial
-  static uint64_t Pack(NodeId id) { return ((uint64_t)id.index << 32) | id.gen; }
+  static uint64_t Pack(NodeId id) { return ((uint64_t)id.index << 32) | id.gen; }  // one tree
   void Map(NodeRef& r) const override {
     auto it = nodes.find(Pack(r.id));
     if (it != nodes.end()) r.id = it->second;

@@ -154,6 +154,7 @@ class SceneTree {
   std::vector<Overlay*> overlays_;
   std::unique_ptr<Physics2D> physics_;
   SceneTree* previous_current_ = nullptr;
+  uint32_t tree_id_;
 };
 
 }  // namespace engine
