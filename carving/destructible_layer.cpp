@@ -1,0 +1,231 @@
+#include "carving/destructible_layer.h"
+
+#include "carving/kernels/brush_cut.h"
+#include "carving/kernels/outline.h"
+#include "carving/kernels/piece.h"
+#include "carving/kernels/solid.h"
+#include "engine/physics2d.h"
+#include "engine/render2d.h"
+#include "engine/scene_tree.h"
+
+using namespace engine;
+namespace k = carving::kernels;
+
+bool DestructibleLayer::building_pieces = false;
+bool LayerSplitter::GameOverFlag = false;
+std::vector<Ref<DestructibleLayer>> LayerSplitter::OutFractures;
+NodeRef LayerSplitter::NowDalgonaParent;
+
+namespace {
+// Changes smaller than this upload just their rectangle.
+constexpr long long kPartialUploadPixels = 1000;
+}
+
+// ---------------------------------------------------------------- layer
+
+void DestructibleLayer::Created() {
+  if (!building_pieces) Build();
+  Ref<DestructibleLayer> self(this);
+  hook_ = tree().AddFrameEndHook([self] {
+    if (DestructibleLayer* l = self.get(); l && l->node().ActiveInHierarchy()) l->Refresh();
+  });
+}
+
+void DestructibleLayer::OnDestroy() { tree().RemoveFrameEndHook(hook_); }
+
+void DestructibleLayer::Build() {
+  auto* sr = node().Get<SpriteRenderer>();
+  if (sr && !sr->sprite.Valid())
+    if (auto* art = node().Get<LayerArtSource>()) sr->sprite.image = art->MakeImage();
+  if (!sr || !sr->sprite.Valid()) return;  // not ready: cuts and searches skip it
+  // A private copy: cuts must not reach the template or other copies.
+  mask_ = std::make_shared<Image>(*sr->sprite.image);
+  sr->sprite.image = mask_;
+  original_count_ = current_count_ = k::CountSolid(*mask_);
+  islands_built_ = false;
+  islands_pending_ = {};
+  modified_ = {};
+}
+
+float DestructibleLayer::PixelsPerUnit() const {
+  auto* sr = node().Get<SpriteRenderer>();
+  return sr ? sr->sprite.pixels_per_unit : 100.f;
+}
+
+Affine2 DestructibleLayer::WorldToPixel() const {
+  auto* sr = node().Get<SpriteRenderer>();
+  float ppu = PixelsPerUnit();
+  Vec2 pivot_px = sr && mask_ ? Vec2{sr->sprite.pivot.x * mask_->width, sr->sprite.pivot.y * mask_->height} : Vec2{};
+  Affine2 local_to_pixel{ppu, 0, 0, ppu, pivot_px.x, pivot_px.y};
+  return local_to_pixel * node().WorldMatrix().Inverse();
+}
+
+void DestructibleLayer::Cut(const Image& brush, const Affine2& brush_to_pixel, float strength) {
+  if (!mask_) return;
+  k::CutResult r = k::CutWithBrush(*mask_, brush, brush_to_pixel, strength);
+  modified_.Include(r.changed);
+  islands_pending_.Include(r.cleared);
+  current_count_ -= r.solid_lost;
+}
+
+const k::IslandMap& DestructibleLayer::Islands() {
+  if (!islands_built_) {
+    islands_ = mask_ ? k::BuildIslandMap(*mask_) : k::IslandMap{};
+    islands_built_ = true;
+    islands_pending_ = {};
+  } else if (!islands_pending_.Empty()) {
+    k::UpdateIslandMap(islands_, *mask_, islands_pending_);
+    islands_pending_ = {};
+  }
+  return islands_;
+}
+
+void DestructibleLayer::Refresh() {
+  if (!mask_ || modified_.Empty()) return;
+  IntRect r = modified_;
+  modified_ = {};
+  if (r.Area() <= kPartialUploadPixels) mask_->MarkChanged(r);
+  else mask_->MarkAllChanged();
+  std::vector<Ref<LayerCompanion>> companions;
+  for (auto& c : node().Components())
+    if (auto* lc = dynamic_cast<LayerCompanion*>(c.get()); lc && lc->enabled) companions.emplace_back(lc);
+  for (auto& c : companions)
+    if (LayerCompanion* lc = c.get()) lc->OnLayerModified(*this, r);
+}
+
+void DestructibleLayer::Rebuild(Image mask, Vec2 offset, int solid_count, k::IslandMap islands) {
+  auto* sr = node().Get<SpriteRenderer>();
+  Vec2 old_size = mask_ ? Vec2{(float)mask_->width, (float)mask_->height} : Vec2{};
+  mask_ = std::make_shared<Image>(std::move(mask));
+  if (sr) {
+    // Keep the piece where it lay: the old pivot, in the new pixels.
+    Vec2 pivot_px{sr->sprite.pivot.x * old_size.x - offset.x, sr->sprite.pivot.y * old_size.y - offset.y};
+    sr->sprite.image = mask_;
+    sr->sprite.pivot = {pivot_px.x / mask_->width, pivot_px.y / mask_->height};
+  }
+  current_count_ = solid_count;
+  islands_ = std::move(islands);
+  islands_built_ = true;
+  islands_pending_ = {};
+  modified_ = {};
+  mask_->MarkAllChanged();
+  for (auto& c : node().Components())
+    if (auto* lc = dynamic_cast<LayerCompanion*>(c.get()); lc && lc->enabled) lc->OnLayerRebuilt(*this);
+}
+
+// ---------------------------------------------------------------- cuts
+
+namespace {
+template <class PlacementFn>
+void CutAll(const Image& brush, float strength, int layer_mask, PlacementFn world_placement) {
+  SceneTree* tree = SceneTree::Current();
+  if (!tree) return;
+  Affine2 placement = world_placement();
+  for (DestructibleLayer* l : tree->Root().GetInChildren<DestructibleLayer>()) {
+    if (!l->enabled || !l->Ready()) continue;
+    if (layer_mask != -1 && !(layer_mask & (1 << l->node().layer))) continue;
+    l->Cut(brush, l->WorldToPixel() * placement, strength);
+  }
+}
+}  // namespace
+
+void StampCut(Vec2 position, Vec2 size, float angle, const Image& brush, Color color, int layer_mask) {
+  CutAll(brush, color.a, layer_mask, [&] { return k::StampPlacement(position, size, angle); });
+}
+
+void SliceCut(Vec2 start, Vec2 end, float thickness, const Image& brush, Color color, int layer_mask) {
+  if (start == end) return;
+  CutAll(brush, color.a, layer_mask, [&] { return k::SlicePlacement(start, end, thickness); });
+}
+
+// ---------------------------------------------------------------- splitter
+
+void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
+  const k::IslandMap& map = layer.Islands();
+  const int n = (int)map.islands.size();
+  if (n < 2) return;
+  if (layer.GameOverFlag) {
+    GameOverFlag = true;
+    return;
+  }
+  const bool plain = feather < 1;
+  if (!plain) {
+    int crumbs = 0;
+    for (auto& is : map.islands) crumbs += is.pixels <= SmallPieceCheck;
+    if (crumbs >= n - 1) return;
+  }
+  k::PieceOptions options{feather, heal_threshold};
+  // Every piece comes from the layer as it is now, before island 0 (the
+  // layer itself) is rebuilt last.
+  std::vector<k::Piece> pieces = k::SplitIntoPieces(*layer.Mask(), map, options);
+  std::vector<k::IslandMap> maps;
+  maps.reserve(n);
+  for (int i = 0; i < n; ++i) maps.push_back(k::PieceIslandMap(map, map.islands[i], pieces[i].rect));
+  std::vector<int> sizes;
+  for (auto& is : map.islands) sizes.push_back(is.pixels);
+
+  Node& original = layer.node();
+  for (int i = n - 1; i >= 0; --i) {
+    DestructibleLayer* piece = &layer;
+    if (i > 0) {
+      DestructibleLayer::building_pieces = true;
+      Node& copy = tree().Instantiate(original, original.Parent());
+      DestructibleLayer::building_pieces = false;
+      piece = copy.Get<DestructibleLayer>();
+    }
+    if (!plain) {
+      if (sizes[i] > SmallPieceCheck) OutFractures.emplace_back(piece);
+      else piece->node().SetActive(false);
+      if (!NowDalgonaParent)
+        if (Node* candy = tree().FindByName("Dalgona")) NowDalgonaParent = candy;
+      if (Node* parent = NowDalgonaParent.get()) {
+        piece->node().SetParent(parent, true);
+        piece->node().local_scale = {1, 1, 1};
+      }
+      piece->Refresh();
+    }
+    Vec2 offset{(float)pieces[i].rect.x0, (float)pieces[i].rect.y0};
+    piece->Rebuild(std::move(pieces[i].mask), offset, pieces[i].solid, std::move(maps[i]));
+    if (!plain)
+      for (auto* b : piece->node().GetInChildren<LayerColliderBuilder>(true)) b->ColliderUpdateFlag = true;
+  }
+}
+
+// ---------------------------------------------------------------- colliders
+
+void LayerColliderBuilder::Start() {
+  ColliderUpdateFlag = false;
+  if (auto* layer = node().Get<DestructibleLayer>()) Build(*layer);
+}
+
+void LayerColliderBuilder::OnLayerRebuilt(DestructibleLayer& layer) { Build(layer); }
+
+void LayerColliderBuilder::OnLayerModified(DestructibleLayer& layer, IntRect) {
+  if (!ColliderUpdateFlag) return;
+  Build(layer);
+  ColliderUpdateFlag = false;
+}
+
+void LayerColliderBuilder::Build(DestructibleLayer& layer) {
+  const Image* mask = layer.Mask();
+  if (!mask) return;
+  Node* holder = node().FindChild("Colliders");
+  if (!holder) holder = &tree().CreateNode("Colliders", &node());
+  auto* col = holder->Get<Collider2D>();
+  if (!col) col = &holder->Add<Collider2D>();
+  auto* sr = node().Get<SpriteRenderer>();
+  float ppu = layer.PixelsPerUnit();
+  Vec2 pivot_px = sr ? Vec2{sr->sprite.pivot.x * mask->width, sr->sprite.pivot.y * mask->height} : Vec2{};
+  auto to_local = [&](Vec2 p) { return (p - pivot_px) / ppu; };
+  col->rings.clear();
+  for (auto& o : k::TraceOutlines(*mask, tolerance_px)) {
+    Ring outer;
+    for (Vec2 v : o.outer) outer.push_back(to_local(v));
+    col->rings.push_back(std::move(outer));
+    for (auto& h : o.holes) {
+      Ring hole;
+      for (Vec2 v : h) hole.push_back(to_local(v));
+      col->rings.push_back(std::move(hole));
+    }
+  }
+}

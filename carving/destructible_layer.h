@@ -1,0 +1,116 @@
+#pragma once
+// A candy layer whose alpha can be cut away, and its two optional companions.
+//
+// The layer's node also carries the SpriteRenderer that draws it; the mask
+// is a private copy of the template's sprite, made when the layer enters the
+// scene. Pixel (0, 0) is the mask's bottom-left; the sprite's pivot and
+// pixels-per-unit place the mask in the node's local space.
+#include <vector>
+
+#include "carving/kernels/island_map.h"
+#include "engine/image.h"
+#include "engine/node.h"
+
+class DestructibleLayer;
+
+// Paints a layer's picture when the layer is built, for templates that keep
+// no picture of their own (stage art is made on demand, not at start-up).
+class LayerArtSource : public engine::Component {
+ public:
+  virtual engine::ImagePtr MakeImage() = 0;
+};
+
+// Told about a layer's changes at the frame-end refresh, in the order the
+// companions sit on the layer's node.
+class LayerCompanion : public engine::Component {
+ public:
+  virtual void OnLayerModified(DestructibleLayer& layer, engine::IntRect modified) = 0;
+  virtual void OnLayerRebuilt(DestructibleLayer& layer) = 0;
+};
+
+class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
+ public:
+  // A layer marked so never splits: losing any island breaks the candy.
+  bool GameOverFlag = false;
+
+  bool Ready() const { return mask_ != nullptr; }
+  // Solid pixels (alpha >= 128) now, and when the layer was built.
+  int CurrentSolidCount() const { return current_count_; }
+  int OriginalSolidCount() const { return original_count_; }
+  engine::IntRect ModifiedRect() const { return modified_; }
+  const engine::Image* Mask() const { return mask_.get(); }
+  float PixelsPerUnit() const;
+
+  // World point -> mask pixel coordinates (continuous, pixel centres at +0.5).
+  engine::Affine2 WorldToPixel() const;
+
+  // Cuts in mask pixel space; only remove alpha. `brush_to_pixel` maps the
+  // brush's unit square [0,1]^2 onto the mask.
+  void Cut(const engine::Image& brush, const engine::Affine2& brush_to_pixel, float strength);
+
+  // Frame-end work: texture update, then the companions. Runs from the
+  // engine's frame-end hook; splits also run it at once on new pieces.
+  void Refresh();
+
+  // Makes `mask` the layer's whole mask (a split piece): `offset` is where its
+  // pixel (0, 0) sat in the old mask, so the piece stays in place in the world.
+  void Rebuild(engine::Image mask, engine::Vec2 offset, int solid_count, carving::kernels::IslandMap islands);
+
+  // The next layers to enter the scene are split pieces: they take their
+  // mask from Rebuild instead of copying the template's.
+  static bool building_pieces;
+
+  // Islands of the whole mask, brought up to date with the cuts so far
+  // (the same result as a full labeling).
+  const carving::kernels::IslandMap& Islands();
+
+  void Created() override;
+  void OnDestroy() override;
+  void RemapRefs(const engine::RefRemapper&) override {}
+
+ private:
+  void Build();
+  engine::ImagePtr mask_;
+  carving::kernels::IslandMap islands_;
+  bool islands_built_ = false;
+  engine::IntRect islands_pending_;  // solidity changed here since the last update
+  int original_count_ = 0;
+  int current_count_ = 0;
+  engine::IntRect modified_;
+  int hook_ = 0;
+};
+
+// Splits a layer into pieces when a cut separates it (see Split()).
+class LayerSplitter : public engine::ComponentOf<LayerSplitter, LayerCompanion> {
+ public:
+  int feather = 3;          // px grown around each island; < 1: plain split
+  int heal_threshold = -1;  // islands this big keep the whole rectangle; < 0: off
+
+  // Shared by every layer of the candy.
+  static bool GameOverFlag;  // the candy's break flag
+  static std::vector<engine::Ref<DestructibleLayer>> OutFractures;
+  static engine::NodeRef NowDalgonaParent;
+  static constexpr int SmallPieceCheck = 4;
+
+  void OnLayerModified(DestructibleLayer& layer, engine::IntRect modified) override;
+  void OnLayerRebuilt(DestructibleLayer&) override {}
+};
+
+// Traces the layer's solid pixels into polygon colliders on a child node.
+class LayerColliderBuilder : public engine::ComponentOf<LayerColliderBuilder, LayerCompanion> {
+ public:
+  bool ColliderUpdateFlag = false;
+  float tolerance_px = 1.5f;  // outline simplification
+
+  void Start() override;
+  void OnLayerModified(DestructibleLayer& layer, engine::IntRect modified) override;
+  void OnLayerRebuilt(DestructibleLayer& layer) override;
+  void Build(DestructibleLayer& layer);
+};
+
+// Cuts every shown, ready layer whose node layer is in `layer_mask` (-1: all).
+// World units; angle in degrees about the view axis.
+void StampCut(engine::Vec2 position, engine::Vec2 size, float angle, const engine::Image& brush,
+              engine::Color color, int layer_mask = -1);
+void SliceCut(engine::Vec2 start, engine::Vec2 end, float thickness, const engine::Image& brush,
+              engine::Color color, int layer_mask = -1);
