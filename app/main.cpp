@@ -1,4 +1,7 @@
-#include "app/demo_scene.h"
+#include "app/full_scene.h"
+#include "app/game_scene.h"
 #include "engine/app.h"
 
-int main(int argc, char** argv) { return engine::RunApp(argc, argv, {BuildDemoScene}); }
+int main(int argc, char** argv) {
+  return engine::RunApp(argc, argv, {[](engine::SceneTree& tree) { BuildFullScene(tree); }});
+}

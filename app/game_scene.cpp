@@ -1,0 +1,203 @@
+#include "app/game_scene.h"
+
+#include "app/ui_build.h"
+#include "content/art.h"
+#include "content/stages.h"
+#include "engine/driver.h"
+#include "engine/render2d.h"
+#include "engine/scene_tree.h"
+#include "game/game_system.h"
+
+using namespace engine;
+
+namespace {
+// A drag of one screen pixel moves the needle one screen pixel: the camera
+// shows 2 * kCameraSize world units over 1920 pixels, and a drag moves
+// delta * fixed step * MoveSpeed * 0.5.
+constexpr float kCameraSize = 5;
+constexpr float kMoveSpeed = (2 * kCameraSize / kScreenHeight) / (float)(Time::kFixedStep * 0.5);
+
+Node& BuildNeedle(SceneTree& tree, const content::Art& art) {
+  Node& root = tree.CreateNode("Needle");
+  root.local_position = {0, 0, -1};
+  auto& needle = root.Add<Needle>();
+  // Where the tip will cut: a small shadow on the candy.
+  Node& shadow = tree.CreateNode("Shadow", &root);
+  auto& sh = shadow.Add<SpriteRenderer>();
+  auto dot = std::make_shared<Image>(24, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) {
+      float d = std::hypot(x + 0.5f - 12, y + 0.5f - 12);
+      dot->Pixel(x, y)[3] = (uint8_t)(std::clamp(11 - d, 0.f, 1.f) * 110);
+    }
+  sh.sprite.image = dot;
+  sh.sprite.pixels_per_unit = 120;
+  sh.sorting_order = 90;
+  Node& lift = tree.CreateNode("NeedleObj", &root);
+  Node& tip = tree.CreateNode("Tip", &lift);
+  Node& pic = tree.CreateNode("Picture", &lift);
+  auto& sr = pic.Add<SpriteRenderer>();
+  sr.sprite = art.needles[0];
+  sr.sorting_order = 100;
+  auto& particles = root.Add<ParticleEmitter>();
+  particles.sorting_order = 95;
+  needle.NeedleImage = &sr;
+  needle.PointObj = &tip;
+  needle.NeedleObj = &lift;
+  needle.particle = &particles;
+  needle.ClickSize = {0.16f, 0.16f};
+  needle.ClickSprite = art.needle_brush;
+  needle.color = Color::White();
+  needle.CutThickness = 0.16f;
+  needle.DownSpeed = 10;  // a quarter of a second from the top to the candy
+  needle.MoveSpeed = kMoveSpeed;
+  return root;
+}
+
+Node& BuildTimer(Node& parent, GameSystem& game, const content::Art& art) {
+  Node& t = build::Rect(parent, "Timer", {0.5f, 1}, {0, -440}, {400, 150});
+  auto& bg = build::Image(t, Color::White(), art.timers[0]);
+  auto& timer = t.Add<Timer>();
+  timer.BG = &bg;
+  timer.NumberImages = art.digits;
+  auto digit = [&](const char* name, float x) -> UiImage& {
+    Node& d = build::Rect(t, name, {0.5f, 0.5f}, {x, 0}, {64, 110});
+    return build::Image(d, Color::White(), art.digits[0]);
+  };
+  timer.MinuteImage = &digit("Minute", -95);
+  Node& c = build::Rect(t, "Center", {0.5f, 0.5f}, {-40, 0}, {30, 110});
+  timer.Center = &build::Image(c, Color::White(), art.colon);
+  timer.Seconde_Ten = &digit("SecondTen", 20);
+  timer.Seconde_One = &digit("SecondOne", 95);
+  game.Timer = &timer;
+  return t;
+}
+}  // namespace
+
+GameScene BuildGameScene(SceneTree& tree) {
+  const content::Art& art = content::GameArt();
+  const content::StageBook& book = content::Stages();
+  GameScene scene;
+
+  Node& cam_node = tree.CreateNode("Main Camera");
+  cam_node.local_position = {0, 0.52f, -10};  // the candy sits a little below the middle
+  auto& cam = cam_node.Add<Camera>();
+  cam.size = kCameraSize;
+  cam.background = {0.16f, 0.12f, 0.16f, 1};
+
+  Node& plate = tree.CreateNode("Plate");
+  auto& plate_sr = plate.Add<SpriteRenderer>();
+  plate_sr.sprite = art.plates[0];
+  plate_sr.sorting_order = 0;
+
+  Node& needle_node = BuildNeedle(tree, art);
+
+  Node& sound = tree.CreateNode("Sound");
+  auto& bgm = sound.Add<AudioSource>();
+  bgm.clip = art.music;
+  bgm.loop = true;
+  bgm.volume = 0.6f;
+  bgm.play_on_start = true;
+  Node& brk = tree.CreateNode("BreakSound", &sound);
+  auto& break_src = brk.Add<AudioSource>();
+  break_src.clip = art.break_sound;
+
+  // --- UI
+  Node& canvas = tree.CreateNode("Canvas");
+  canvas.Add<Canvas>();
+  canvas.Add<UiRect>();
+  Node& play_area = build::Stretch(canvas, "PlayArea");
+  auto& area = play_area.Add<PointerArea>();
+  Node& hud = build::Stretch(canvas, "Hud");
+  Node& popups = build::Stretch(canvas, "Popups");
+
+  Node& top = build::Rect(hud, "TopBar", {0.5f, 1}, {0, -70}, {1080, 140});
+  build::Image(top, {0, 0, 0, 0.25f}).raycast_target = false;
+  Node& gem_icon = build::Rect(top, "GemIcon", {0, 0.5f}, {70, 0}, {80, 80});
+  build::Image(gem_icon, Color::White(), art.gem_icon).raycast_target = false;
+  auto& gem_text = build::Label(top, "GemText", "0", 64, {0, 0.5f}, {260, 0}, {260, 100});
+  gem_text.align = TextAlign::Left;
+  std::vector<Ref<UiImage>> keys;
+  for (int i = 0; i < 3; ++i) {
+    Node& k = build::Rect(top, "Key" + std::to_string(i), {1, 0.5f}, {-250 + i * 95.f, 0}, {84, 84});
+    auto& img = build::Image(k, Color::White(), art.key_off);
+    img.raycast_target = false;
+    keys.emplace_back(&img);
+  }
+  auto& stage_text = build::Label(hud, "StageText", "LEVEL\n1", 54, {0.5f, 1}, {0, -255}, {600, 150});
+  // Created now: it fixes the save folder and loads the record.
+  GameSystem& game = tree.CreateNode("GameSystem").Add<GameSystem>();
+  BuildTimer(hud, game, art);
+
+  Node& before = build::Rect(hud, "BeforeGame", {0.5f, 0}, {0, 335}, {900, 60});
+  auto& hint = before.Add<Text>();
+  hint.text = "Press and drag to carve the line";
+  hint.font_size = 42;
+  hint.color = {1, 0.92f, 0.75f, 1};
+  Node& playing = build::Rect(hud, "PlayGame", {0.5f, 0}, {0, 335}, {900, 60});
+  auto& playing_text = playing.Add<Text>();
+  playing_text.text = "Carve along the line. Don't crack it!";
+  playing_text.font_size = 40;
+  playing_text.color = {1, 1, 1, 0.7f};
+
+  auto& finish = build::Button(hud, "ClearObj", "GameSystem/ClearObj", "FINISH", {0.5f, 0}, {0, 215}, {420, 140});
+  finish.AddListener([] {
+    if (GameSystem* g = GameSystem::Instance()) g->FinishBtn();
+  });
+  finish.node().SetActive(false);
+  auto& special_btn = build::Button(hud, "SpecialBtnObj", "GameSystem/SpecialBtnObj", "COLLECTED!", {0.5f, 0},
+                                    {0, 215}, {520, 140}, {0.3f, 0.75f, 0.45f, 1});
+  special_btn.AddListener([] {
+    if (GameSystem* g = GameSystem::Instance()) g->FinishBtn();
+  });
+  special_btn.node().SetActive(false);
+
+  // Where the candy shrinks to on the result screens (the screens place
+  // their own when they exist).
+  Node& clear_rect = build::Rect(popups, "ClearDalgonaRect", {0.5f, 0.5f}, {0, 330}, {300, 300});
+  Node& fail_rect = build::Rect(popups, "FailDalgonaRect", {0.5f, 0.5f}, {0, 330}, {300, 300});
+
+  // --- the controller's references
+  game.BGM = &bgm;
+  game.breakSound = &break_src;
+  game.PlateImages = art.plates;
+  game.TimerImages = art.timers;
+  game.NeedleImages = art.needles;
+  game.StageText = &stage_text;
+  game.GemText = &gem_text;
+  game.BackCam = &cam;
+  game.ClearDalgonaRect = clear_rect.Get<UiRect>();
+  game.FailDalgonaRect = fail_rect.Get<UiRect>();
+  game.Needle = needle_node.Get<Needle>();
+  game.Plate = &plate_sr;
+  game.CrackImage = art.crack;
+  game.BeforeGame = &before;
+  game.PlayGame = &playing;
+  game.KeyImages = keys;
+  game.Key_On = art.key_on;
+  game.Key_Off = art.key_off;
+  game.ClearObj = &finish.node();
+  game.SpecialBtnObj = &special_btn.node();
+  for (size_t i = 0; i < book.stages.size(); ++i)
+    game.DalgonaPrefabs.emplace_back(&content::BuildCandyTemplate(tree, book, book.stages[i], (int)i));
+  game.SpecialDalgona = &content::BuildCandyTemplate(tree, book, book.special, -1);
+
+  // The play area steers the needle.
+  Ref<Needle> needle = needle_node.Get<Needle>();
+  area.on_down = [needle](const PointerEvent& e) {
+    if (needle) needle->MouseDown(e);
+  };
+  area.on_up = [needle](const PointerEvent& e) {
+    if (needle) needle->MouseUp(e);
+  };
+  area.on_drag = [needle](const PointerEvent& e) {
+    if (needle) needle->MoveMouse(e);
+  };
+  Driver::SetPlayPoint(cam.WorldToScreen({0, 0, 0}));
+
+  scene.game = &game;
+  scene.canvas = &canvas;
+  scene.hud = &hud;
+  scene.popups = &popups;
+  return scene;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Builds the play scene: camera, plate, needle, the game controller, the
+// play screen's UI and the candy templates.
+namespace engine {
+class SceneTree;
+class Node;
+}  // namespace engine
+class GameSystem;
+
+struct GameScene {
+  GameSystem* game = nullptr;
+  engine::Node* canvas = nullptr;    // the UI canvas
+  engine::Node* hud = nullptr;       // play screen UI, lifted above the banner
+  engine::Node* popups = nullptr;    // where screens and popups go, above the HUD
+};
+
+GameScene BuildGameScene(engine::SceneTree& tree);
+// The driver's game commands (needle-to, autoplay) and dump fields.
+void RegisterGameDriver();

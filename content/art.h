@@ -1,0 +1,31 @@
+#pragma once
+// The game's pictures and sounds, made by code at start-up.
+#include <vector>
+
+#include "engine/image.h"
+#include "engine/render2d.h"
+
+namespace content {
+
+struct Art {
+  std::vector<engine::Sprite> needles;  // needle skins (world sprites)
+  std::vector<engine::Sprite> plates;   // plate skins: 0..8 for gems, 9.. by advert
+  std::vector<engine::Sprite> timers;   // countdown backgrounds
+  std::vector<engine::Sprite> digits;   // 0..9, white, tinted by the countdown
+  engine::Sprite colon;
+  engine::Sprite key_on, key_off;       // UI key row
+  engine::Sprite key_item, gem_item;    // world items in a candy
+  engine::Sprite star_on, star_off;
+  engine::Sprite gem_icon;
+  engine::Sprite box_closed, box_open;  // chest room
+  engine::Sprite red_dot;
+  engine::Sprite lock;
+  engine::ImagePtr needle_brush;        // the needle's stamp and line brush
+  engine::ImagePtr crack;               // the game-over crack brush
+  engine::SoundClipPtr music, break_sound, clear_sound, fail_sound, pick_sound, click_sound;
+};
+
+// Made once; later calls return the same pictures.
+const Art& GameArt();
+
+}  // namespace content

@@ -1,0 +1,50 @@
+#pragma once
+// The stages: parsed from the stage data file built into the game, and the
+// candy templates made from them.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/shapes.h"
+#include "engine/math.h"
+
+namespace engine {
+class Node;
+class SceneTree;
+}  // namespace engine
+
+namespace content {
+
+struct StageSpec {
+  Outline outline;                  // the pressed line's centre, world units
+  std::string shape;
+  float line = 0.12f;               // width of the pressed line
+  float margin = 0.25f;             // distance from the line's centre to the inner layer
+  std::optional<engine::Vec2> key;  // key item position
+  std::vector<engine::Vec2> gems;   // gem item positions
+  bool special = false;
+};
+
+struct StageBook {
+  float candy_radius = 2.4f;
+  float pixels_per_unit = 110;
+  std::vector<StageSpec> stages;
+  StageSpec special;
+};
+
+// Parses a stage document; throws std::invalid_argument naming the stage
+// and the bad value.
+StageBook ParseStages(const std::string& json_text);
+// The built-in stages (parsed once).
+const StageBook& Stages();
+const std::string& BuiltInStageText();
+
+// Makes a candy template for one stage: root with the Dalgona component, the
+// outer, inner and line layers, and the items.
+engine::Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const StageSpec& spec, int index);
+
+// The path a careful player's needle follows to carve the line: the outline
+// resampled every `step` world units.
+Outline CarvingPath(const StageSpec& spec, float step);
+
+}  // namespace content

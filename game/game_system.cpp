@@ -1,0 +1,336 @@
+#include "game/game_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/data_manager.h"
+#include "data/data_save_load.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/scene_tree.h"
+#include "engine/time.h"
+#include "game/ads_hooks.h"
+#include "support/math_system.h"
+
+using namespace engine;
+
+int GameSystem::PlayCount = 0;
+
+namespace {
+Ref<GameSystem> g_instance;
+CarvingHost* FindHost() { return GameSystem::Instance(); }
+}  // namespace
+
+std::function<bool(std::function<void()>)> AdHooks::ShowRewardAds;
+std::function<bool()> AdHooks::ShowInterstitial;
+
+GameSystem* GameSystem::Instance() {
+  if (GameSystem* g = g_instance.get()) return g;
+  SceneTree* tree = SceneTree::Current();
+  GameSystem* found = tree ? tree->FindComponent<GameSystem>() : nullptr;
+  g_instance = found;
+  return found;
+}
+
+void GameSystem::SetInstance(GameSystem* g) { g_instance = g; }
+
+float GameSystem::TimeLimit(int stage_index) {
+  if (stage_index <= 14) return 120;
+  if (stage_index <= 29) return 180;
+  return 240;
+}
+
+int GameSystem::GradeStars(float line, float damage) {
+  // NaN fails: every comparison with it is false.
+  if (!(line <= MinDalgonaLine && damage <= MaxDamage)) return 0;
+  if (line <= 15 && damage < 10) return 3;
+  if (damage < 15 && line <= 40) return 2;
+  return 1;
+}
+
+// ---------------------------------------------------------------- start-up
+
+void GameSystem::Created() {
+  CarvingHost::SetFinder(&FindHost);
+  DataManager::BindRecord([] {
+    GameSystem* g = GameSystem::Instance();
+    return g ? &g->Data : nullptr;
+  });
+  DataSaveLoad::SettingpathForDocumentsFile();
+  DataManager::LoadLocalPlayerData();
+}
+
+void GameSystem::OnDestroy() {
+  if (g_instance.get() == this) g_instance = {};
+}
+
+void GameSystem::Start() {
+  Data.HaveNeedle[0] = true;
+  Data.HaveTimer[0] = true;
+  Data.HavePlate[0] = true;
+  int last = std::max(0, (int)DalgonaPrefabs.size() - 1);
+  Index = std::clamp((int)Data.StageClearDatas.size(), 0, last);
+  ShowGems();
+  UpdateKeyUI();
+  ChangeNeedleSkin(Data.NeedleIndex);
+  ChangeTimerSkin(Data.TimerIndex);
+  ChangePlateSkin(Data.PlateIndex);
+  if (SkinShopApi* shop = ChooseSkin_Needle.get()) shop->UpdateRedDot();
+  LoadDalgona();
+  ChangeSoundMute();
+}
+
+// ---------------------------------------------------------------- stages
+
+void GameSystem::DestroyLiveCandy() {
+  if (::Dalgona* d = Dalgona.get()) {
+    Node& n = d->node();
+    // Gone at the end of the frame; until then it must not be cut, drawn or
+    // found by name as the live candy.
+    n.name = "Dalgona (old)";
+    n.SetActive(false);
+    tree().Destroy(&n);
+  }
+  Dalgona = {};
+}
+
+void GameSystem::LoadDalgona() {
+  DestroyLiveCandy();
+  if (Index < 0 || Index >= (int)DalgonaPrefabs.size() || !DalgonaPrefabs[Index])
+    throw std::out_of_range("no candy template for stage index " + std::to_string(Index));
+  Node& copy = tree().Instantiate(*DalgonaPrefabs[Index].get());
+  Dalgona = copy.Get<::Dalgona>();
+  if (::Dalgona* d = Dalgona.get()) d->Setting(Index);
+  if (Text* t = StageText.get()) t->text = "LEVEL\n" + std::to_string(Index + 1);
+  GameTime = TimeLimit(Index);
+  if (::Timer* t = Timer.get()) t->Setting(GameTime);
+  if (::Needle* n = Needle.get()) n->node().SetWorldPosition({0, 0, 0});
+  Special = false;
+  if (Node* b = SpecialBtnObj.get()) b->SetActive(false);
+  ChangeGameLife(true);
+  ChangeTouchFlag(false, true);
+}
+
+void GameSystem::LoadDalgona(int _index) {
+  Index = _index;
+  LoadDalgona();
+}
+
+void GameSystem::LoadSpecial() {
+  DestroyLiveCandy();
+  if (!SpecialDalgona) throw std::logic_error("no special candy template");
+  Node& copy = tree().Instantiate(*SpecialDalgona.get());
+  Dalgona = copy.Get<::Dalgona>();
+  if (::Dalgona* d = Dalgona.get()) d->Setting(Index);
+  if (Text* t = StageText.get()) t->text = "LEVEL\nSPECIAL";
+  GameTime = 414;
+  if (::Timer* t = Timer.get()) t->Setting(414);
+  if (::Needle* n = Needle.get()) n->node().SetWorldPosition({0, 0, 0});
+  Special = true;
+  ChangeGameLife(true);
+  if (Node* b = BeforeGame.get()) b->SetActive(false);
+  if (Node* p = PlayGame.get()) p->SetActive(false);
+}
+
+void GameSystem::ClearDalgona(int _Star) {
+  Data.AddStageClear(Index);
+  Data.AddStar(Index, _Star);
+  Index = std::min(Index + 1, (int)DalgonaPrefabs.size() - 1);
+  LoadDalgona();
+}
+
+void GameSystem::ClearDalgona_Special(int _Star) {
+  Data.AddStageClear(Index);
+  Data.AddStar(Index, _Star);
+  Index = std::min(Index + 1, (int)DalgonaPrefabs.size() - 1);
+  LoadSpecial();
+}
+
+void GameSystem::NextDalgona() {
+  Data.AddStageClear(Index);
+  Index = std::min(Index + 1, (int)DalgonaPrefabs.size() - 1);
+  LoadDalgona();
+}
+
+void GameSystem::ChangeTouchFlag(bool _flag, bool _Force) {
+  if (!_Force && (TouchFlag == _flag || Special)) return;
+  if (Node* b = BeforeGame.get()) b->SetActive(!_flag);
+  if (Node* p = PlayGame.get()) p->SetActive(_flag);
+  TouchFlag = _flag;
+}
+
+void GameSystem::ChangeGameLife(bool _Flag) {
+  GameLife = _Flag;
+  if (_Flag) {
+    if (::Needle* n = Needle.get()) n->Setting();
+    if (SpriteRenderer* p = Plate.get()) p->node().SetActive(true);
+  } else {
+    if (::Needle* n = Needle.get()) n->node().SetActive(false);
+    if (SpriteRenderer* p = Plate.get()) p->node().SetActive(false);
+  }
+}
+
+void GameSystem::Update() {
+  ::Dalgona* d = Dalgona.get();
+  if (!GameLife || !d) return;
+  if (Special && d->node().ChildCount() <= 3)
+    if (Node* b = SpecialBtnObj.get()) b->SetActive(true);
+  if (TouchFlag) {
+    GameTime = std::max(0.f, GameTime - (float)engine::GameTime().delta);
+    if (::Timer* t = Timer.get()) t->Setting(GameTime);
+  }
+  if (Special) return;
+  if (!d->CheckLiveFlag() || !(GameTime > 0)) {
+    GameOver();
+    if (AudioSource* s = breakSound.get()) s->Play();
+  }
+  if (Index != 0) {
+    if (Node* c = ClearObj.get()) c->SetActive(true);
+    return;
+  }
+  size_t fractures = LayerSplitter::OutFractures.size();
+  Log(std::to_string(fractures));
+  if (Node* c = ClearObj.get()) c->SetActive(d->GetLineClearPercent() <= 15 && fractures > 1);
+}
+
+void GameSystem::FinishBtn() {
+  if (!GameLife) return;
+  StartSequence(FinishAsync());
+  ChangeGameLife(false);
+}
+
+Sequence GameSystem::FinishAsync() {
+  Ref<::Dalgona> candy = Dalgona;
+  if (::Dalgona* d = candy.get()) {
+    uint64_t id = d->StartSequence(d->ClearAsync());
+    co_await WaitFor{id};
+  }
+  float line = 100, damage = 0;
+  if (::Dalgona* d = candy.get()) {
+    line = d->GetLineClearPercent();
+    damage = d->GetDalgonaDamagePercent();
+  }
+  int stars = GradeStars(line, damage);
+  if (stars > 0) {
+    last_result_ = "clear " + std::to_string(stars);
+    if (ClearPopupApi* p = ClearPopup.get()) p->Open(stars);
+  } else {
+    last_result_ = "fail";
+    if (FailPopupApi* p = FailPopup.get()) p->Open();
+  }
+  co_await NextFrame{};
+}
+
+void GameSystem::GameOver() {
+  if (!GameLife) return;
+  float angle = (float)RandomRange(0, 360);
+  static const Image kNoBrush(1, 1, Color::White());
+  const Image& crack = CrackImage ? *CrackImage : kNoBrush;
+  for (int i = 0; i < 10; ++i) StampCut({0, 0}, {7.5f, 7.5f}, angle, crack, Color::White(), -1);
+  ChangeGameLife(false);
+  StartSequence(FailAsync());
+}
+
+Sequence GameSystem::FailAsync() {
+  if (SpriteRenderer* p = Plate.get()) p->node().SetActive(true);
+  co_await WaitSeconds{1.0};
+  if (SpriteRenderer* p = Plate.get()) p->node().SetActive(false);
+  last_result_ = "fail";
+  if (FailPopupApi* p = FailPopup.get()) p->Open();
+  if (::Dalgona* d = Dalgona.get()) d->FailFracture();
+}
+
+// ---------------------------------------------------------------- economy
+
+void GameSystem::Save() { DataManager::SaveLocalPlayerData(); }
+
+void GameSystem::ShowGems() {
+  if (Text* t = GemText.get()) t->text = std::to_string(Data.Gem);
+}
+
+void GameSystem::AddGem(int _value) {
+  Data.Gem += _value;
+  Save();
+  if (SkinShopApi* shop = ChooseSkin_Needle.get()) shop->UpdateRedDot();
+  ShowGems();
+}
+
+void GameSystem::MinusGem(int _value) {
+  Data.Gem -= _value;
+  Save();
+  ShowGems();
+}
+
+void GameSystem::AddKey(int _Index) {
+  Data.Key += 1;
+  Data.KeyFlags[_Index] = true;
+  UpdateKeyUI();
+  Save();
+}
+
+bool GameSystem::KeyTaken(int stage_index) { return MathSystem::GetDictionaryValueOverZero(stage_index, Data.KeyFlags); }
+
+void GameSystem::UpdateKeyUI() {
+  for (size_t i = 0; i < KeyImages.size(); ++i)
+    if (UiImage* img = KeyImages[i].get()) img->sprite = (int)i < Data.Key ? Key_On : Key_Off;
+}
+
+void GameSystem::UpPlayCount(int _Value) {
+  PlayCount += _Value;
+  if (PlayCount >= ShowPlayCountAd) {
+    ShowInterstitial();
+    PlayCount -= 4;
+  }
+}
+
+void GameSystem::GetNewNeedle(int _index) {
+  Data.HaveNeedle[_index] = true;
+  Data.RedNeedle[_index] = true;
+  if (NewItemPopupApi* p = NewItemPopup.get()) p->OpenNeedle(_index);
+  Save();
+}
+
+void GameSystem::GetNewPlate(int _index) {
+  Data.HavePlate[_index] = true;
+  Data.RedPlate[_index] = true;
+  if (NewItemPopupApi* p = NewItemPopup.get()) p->OpenPlate(_index);
+  Save();
+}
+
+void GameSystem::GetNewTimer(int _index) {
+  Data.HaveTimer[_index] = true;
+  Data.RedTimer[_index] = true;
+  if (NewItemPopupApi* p = NewItemPopup.get()) p->OpenTimer(_index);
+  Save();
+}
+
+namespace {
+int ClampSkin(int index, size_t count) { return count == 0 ? 0 : std::clamp(index, 0, (int)count - 1); }
+}  // namespace
+
+void GameSystem::ChangeNeedleSkin(int _index) {
+  _index = ClampSkin(_index, NeedleImages.size());
+  Data.NeedleIndex = _index;
+  if (NeedleImages.empty()) return;
+  if (::Needle* n = Needle.get())
+    if (SpriteRenderer* r = n->NeedleImage.get()) r->sprite = NeedleImages[_index];
+}
+
+void GameSystem::ChangePlateSkin(int _index) {
+  _index = ClampSkin(_index, PlateImages.size());
+  Data.PlateIndex = _index;
+  if (PlateImages.empty()) return;
+  if (SpriteRenderer* p = Plate.get()) p->sprite = PlateImages[_index];
+}
+
+void GameSystem::ChangeTimerSkin(int _index) {
+  _index = ClampSkin(_index, TimerImages.size());
+  Data.TimerIndex = _index;
+  if (TimerImages.empty()) return;
+  if (::Timer* t = Timer.get())
+    if (UiImage* bg = t->BG.get()) bg->sprite = TimerImages[_index];
+}
+
+void GameSystem::ChangeSoundMute() {
+  if (AudioSource* m = BGM.get()) m->SetMute(Data.SoundMuteFlag);
+}
