@@ -17,6 +17,15 @@ namespace {
 constexpr float kCameraSize = 5;
 constexpr float kMoveSpeed = (2 * kCameraSize / kScreenHeight) / (float)(Time::kFixedStep * 0.5);
 
+// Draws the needle's height foreshortened: the picture rises by a third of it.
+class LiftView : public ComponentOf<LiftView> {
+ public:
+  NodeRef lift, picture;
+  void Update() override {
+    if (lift && picture) picture->local_position = {0, lift->local_position.y / 3, 0};
+  }
+};
+
 Node& BuildNeedle(SceneTree& tree, const content::Art& art) {
   Node& root = tree.CreateNode("Needle");
   root.local_position = {0, 0, -1};
@@ -35,7 +44,11 @@ Node& BuildNeedle(SceneTree& tree, const content::Art& art) {
   sh.sorting_order = 90;
   Node& lift = tree.CreateNode("NeedleObj", &root);
   Node& tip = tree.CreateNode("Tip", &lift);
-  Node& pic = tree.CreateNode("Picture", &lift);
+  // The picture shows a third of the lift, so a raised needle stays on the candy.
+  Node& pic = tree.CreateNode("Picture", &root);
+  auto& view = root.Add<LiftView>();
+  view.lift = &lift;
+  view.picture = &pic;
   auto& sr = pic.Add<SpriteRenderer>();
   sr.sprite = art.needles[0];
   sr.sorting_order = 100;
@@ -80,7 +93,7 @@ GameScene BuildGameScene(SceneTree& tree) {
   GameScene scene;
 
   Node& cam_node = tree.CreateNode("Main Camera");
-  cam_node.local_position = {0, 0.52f, -10};  // the candy sits a little below the middle
+  cam_node.local_position = {0, 0.34f, -10};  // the candy sits a little below the middle
   auto& cam = cam_node.Add<Camera>();
   cam.size = kCameraSize;
   cam.background = {0.16f, 0.12f, 0.16f, 1};
@@ -129,24 +142,24 @@ GameScene BuildGameScene(SceneTree& tree) {
   GameSystem& game = tree.CreateNode("GameSystem").Add<GameSystem>();
   BuildTimer(hud, game, art);
 
-  Node& before = build::Rect(hud, "BeforeGame", {0.5f, 0}, {0, 335}, {900, 60});
+  Node& before = build::Rect(hud, "BeforeGame", {0.5f, 0}, {0, 195}, {900, 60});
   auto& hint = before.Add<Text>();
   hint.text = "Press and drag to carve the line";
   hint.font_size = 42;
   hint.color = {1, 0.92f, 0.75f, 1};
-  Node& playing = build::Rect(hud, "PlayGame", {0.5f, 0}, {0, 335}, {900, 60});
+  Node& playing = build::Rect(hud, "PlayGame", {0.5f, 0}, {0, 195}, {900, 60});
   auto& playing_text = playing.Add<Text>();
   playing_text.text = "Carve along the line. Don't crack it!";
   playing_text.font_size = 40;
   playing_text.color = {1, 1, 1, 0.7f};
 
-  auto& finish = build::Button(hud, "ClearObj", "GameSystem/ClearObj", "FINISH", {0.5f, 0}, {0, 215}, {420, 140});
+  auto& finish = build::Button(hud, "ClearObj", "GameSystem/ClearObj", "FINISH", {0.5f, 0}, {0, 75}, {420, 120});
   finish.AddListener([] {
     if (GameSystem* g = GameSystem::Instance()) g->FinishBtn();
   });
   finish.node().SetActive(false);
   auto& special_btn = build::Button(hud, "SpecialBtnObj", "GameSystem/SpecialBtnObj", "COLLECTED!", {0.5f, 0},
-                                    {0, 215}, {520, 140}, {0.3f, 0.75f, 0.45f, 1});
+                                    {0, 75}, {520, 120}, {0.3f, 0.75f, 0.45f, 1});
   special_btn.AddListener([] {
     if (GameSystem* g = GameSystem::Instance()) g->FinishBtn();
   });

@@ -21,13 +21,14 @@ namespace engine {
 namespace {
 const char* kUsage =
     "usage: dalgona [--headless] [--seed N] [--save-dir DIR] [--script FILE]\n"
-    "               [--config FILE] [--set KEY=VALUE]... [--frames N] [--screenshot FILE.png]\n"
+    "               [--config FILE] [--set KEY=VALUE]... [--frames N] [--screenshot FILE.png] [--log]\n"
     "  --headless      run without a window, reading driver commands from --script or standard input\n"
     "  --seed N        seed the random generator (same script and seed, same output)\n"
     "  --save-dir DIR  keep the save in DIR/Data instead of beside the game\n"
     "  --config FILE   settings file (JSON); default: settings.json beside the executable\n"
     "  --set KEY=VALUE override one setting\n"
-    "  --frames N      window: quit after N frames;  --screenshot FILE: then save the last frame\n";
+    "  --frames N      window: quit after N frames;  --screenshot FILE: then save the last frame\n"
+    "  --log           copy the debug log to standard error\n";
 
 int RunWindow(SceneTree& tree, const AppOptions& opt) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -163,6 +164,8 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& o, std::string& msg) {
       const char* v = value("--screenshot");
       if (!v) return false;
       o.screenshot_at_exit = v;
+    } else if (a == "--log") {
+      o.echo_log = true;
     } else if (a == "--help" || a == "-h") {
       msg = kUsage;
       return false;
@@ -185,7 +188,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     std::cerr << "dalgona: SDL failed to start: " << SDL_GetError() << "\n";
     return 1;
   }
-  SetLogEcho(!opt.headless);
+  SetLogEcho(opt.echo_log);
   SeedRandom(opt.seeded ? opt.seed : RandomSeedFromClock());
   std::string config = opt.config.empty() ? ExecutableFolder() + "/settings.json" : opt.config;
   if (!opt.config.empty() && !std::ifstream(opt.config)) std::cerr << "settings: " << opt.config << " not found; using the built-in defaults\n";

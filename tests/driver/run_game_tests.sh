@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The game through its executable: determinism, the save across runs, the window.
+set -euo pipefail
+exe="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cat > "$work/play.txt" <<'SCRIPT'
+frames 1
+dump
+stage 1          # has a key
+autoplay
+frames 30
+dump
+SCRIPT
+
+# Same script and seed: same output, byte for byte.
+"$exe" --headless --seed 5 --save-dir "$work/a" --script "$work/play.txt" > "$work/a.out"
+"$exe" --headless --seed 5 --save-dir "$work/b" --script "$work/play.txt" > "$work/b.out"
+cmp -s "$work/a.out" "$work/b.out" || { diff "$work/a.out" "$work/b.out" | head; fail "same seed, different output"; }
+
+# The save folder exists from the start; the first change writes the record.
+printf 'frames 1\n' | "$exe" --headless --save-dir "$work/fresh" > /dev/null
+[ -d "$work/fresh/Data" ] || fail "no Data folder after start"
+[ ! -e "$work/fresh/Data/PlayerData" ] || fail "a record was written with nothing changed"
+[ -s "$work/a/Data/PlayerData" ] || fail "no record after picking up a key"
+grep -q '"Result":"clear 3"' "$work/a.out" || fail "stage 2 was not cleared"
+
+# A second run loads it.
+printf 'frames 1\ndump\n' | "$exe" --headless --save-dir "$work/a" > "$work/again.out"
+grep -q '"Key":1' "$work/again.out" || { cat "$work/again.out"; fail "the key did not survive a restart"; }
+
+# A damaged save is kept aside and the game starts afresh.
+head -c 40 /dev/urandom > "$work/a/Data/PlayerData"
+printf 'frames 1\ndump\n' | "$exe" --headless --save-dir "$work/a" > "$work/damaged.out"
+[ -e "$work/a/Data/PlayerData.unreadable" ] || fail "the unreadable save was not kept aside"
+grep -q '"Key":0' "$work/damaged.out" || fail "a damaged save did not start a new record"
+
+# A bad settings file names the bad value and the game goes on.
+printf '{"ads": {"mode": 3}}' > "$work/settings.json"
+printf 'frames 1\ndump\n' | "$exe" --headless --config "$work/settings.json" --save-dir "$work/c" > "$work/s.out" 2> "$work/s.err"
+grep -q 'ads.mode' "$work/s.err" || { cat "$work/s.err"; fail "the bad setting was not named"; }
+grep -q '"frame":1' "$work/s.out" || fail "the game did not run after a bad settings file"
+
+# The real window, under a virtual display.
+SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 720x1280x24" "$exe" --save-dir "$work/w" --frames 30 --screenshot "$work/window.png"
+[ -s "$work/window.png" ] || fail "the window drew nothing"
+echo "game driver checks passed"
