@@ -1,0 +1,291 @@
+// The layers' split rules, through the real cut and frame-end path, on small
+// masks drawn as text (one pixel per character, '#' solid; the last text row
+// is pixel row 0). One pixel is one world unit.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "carving/destructible_layer.h"
+#include "engine/physics2d.h"
+#include "engine/render2d.h"
+#include "engine/scene_tree.h"
+
+using namespace engine;
+
+namespace {
+struct SplitFixture : ::testing::Test {
+  SceneTree tree;
+  Node* candy = nullptr;
+  Image brush{1, 1, Color::White()};
+
+  void SetUp() override {
+    LayerSplitter::OutFractures.clear();
+    LayerSplitter::GameOverFlag = false;
+    LayerSplitter::NowDalgonaParent = {};
+    candy = &tree.CreateNode("Dalgona");
+    candy->local_position = {100, 50, 0};
+  }
+
+  DestructibleLayer& Layer(const std::vector<std::string>& rows, bool marked, int feather,
+                           bool colliders = false) {
+    int h = (int)rows.size(), w = (int)rows[0].size();
+    auto img = std::make_shared<Image>(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (rows[h - 1 - y][x] == '#') {
+          uint8_t* p = img->Pixel(x, y);
+          p[0] = 200, p[1] = 150, p[2] = 60, p[3] = 255;
+        }
+    Node& n = tree.CreateNode("Layer", candy);
+    auto& sr = n.Add<SpriteRenderer>();
+    sr.sprite.image = img;
+    sr.sprite.pixels_per_unit = 1;
+    sr.sprite.pivot = {0, 0};
+    auto& layer = n.Add<DestructibleLayer>();
+    layer.GameOverFlag = marked;
+    auto& splitter = n.Add<LayerSplitter>();
+    splitter.feather = feather;
+    if (colliders) {
+      n.Add<LayerColliderBuilder>();
+      tree.CreateNode("Colliders", &n).Add<Collider2D>();
+    }
+    return layer;
+  }
+
+  // Removes the pixels (x, y) of a layer (in its own pixel coordinates).
+  void CutPixels(DestructibleLayer& l, const std::vector<std::pair<int, int>>& pixels) {
+    Vec3 origin = l.node().WorldPosition();
+    for (auto [x, y] : pixels) StampCut({origin.x + x + 0.5f, origin.y + y + 0.5f}, {1, 1}, 0, brush, Color::White());
+  }
+  void CutColumn(DestructibleLayer& l, int x, int y0, int y1) {
+    std::vector<std::pair<int, int>> px;
+    for (int y = y0; y < y1; ++y) px.push_back({x, y});
+    CutPixels(l, px);
+  }
+  void Frame() { tree.RunFrame(1.0 / 60); }
+
+  std::vector<DestructibleLayer*> Layers(bool include_hidden = true) {
+    return tree.Root().GetInChildren<DestructibleLayer>(include_hidden);
+  }
+  int TotalSolid() {
+    int n = 0;
+    for (auto* l : Layers()) n += l->CurrentSolidCount();
+    return n;
+  }
+  // Alpha at a world point, from whichever layer covers it.
+  int AlphaAt(Vec2 world) {
+    int best = 0;
+    for (auto* l : Layers()) {
+      Vec2 p = l->WorldToPixel().Apply(world);
+      int x = (int)std::floor(p.x), y = (int)std::floor(p.y);
+      const Image* m = l->Mask();
+      if (x >= 0 && y >= 0 && x < m->width && y < m->height) best = std::max(best, (int)m->Alpha(x, y));
+    }
+    return best;
+  }
+};
+
+const std::vector<std::string> kBar = {
+    "############",
+    "############",
+    "############",
+};
+}  // namespace
+
+TEST_F(SplitFixture, TwoPartsBecomeTwoOutFracturesUnderTheCandy) {
+  auto& layer = Layer(kBar, false, 3);
+  Frame();
+  Node& elsewhere = tree.CreateNode("Elsewhere");
+  layer.node().SetParent(&elsewhere);  // pieces still end up under "Dalgona"
+  int before = layer.CurrentSolidCount();
+  CutColumn(layer, 5, 0, 3);
+  EXPECT_EQ(LayerSplitter::OutFractures.size(), 0u);  // nothing until the frame ends
+  Frame();
+  ASSERT_EQ(LayerSplitter::OutFractures.size(), 2u);
+  auto layers = Layers();
+  ASSERT_EQ(layers.size(), 2u);
+  EXPECT_EQ(TotalSolid(), before - 3);  // a split keeps every solid pixel
+  for (auto& ref : LayerSplitter::OutFractures) {
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(ref->node().Parent(), candy);
+    EXPECT_EQ(ref->node().local_scale, (Vec3{1, 1, 1}));
+    EXPECT_TRUE(ref->node().ActiveInHierarchy());
+  }
+  EXPECT_EQ(LayerSplitter::NowDalgonaParent.get(), candy);
+  // The pieces stay where the pixels were.
+  Vec3 o = candy->WorldPosition();
+  for (int x = 0; x < 12; ++x)
+    EXPECT_EQ(AlphaAt({o.x + x + 0.5f, o.y + 1.5f}) >= 128, x != 5) << x;
+  EXPECT_FALSE(LayerSplitter::GameOverFlag);
+}
+
+TEST_F(SplitFixture, MarkedLayerBreaksInsteadOfSplitting) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> cut;
+  } cases[] = {
+      {"cut in two", {{5, 0}, {5, 1}, {5, 2}}},
+      {"a one-pixel crumb", {{10, 0}, {11, 1}}},  // frees pixel (11, 0)
+  };
+  for (auto& c : cases) {
+    SetUp();
+    auto& layer = Layer(kBar, true, 3);
+    Frame();
+    CutPixels(layer, c.cut);
+    Frame();
+    EXPECT_TRUE(LayerSplitter::GameOverFlag) << c.what;
+    EXPECT_EQ(Layers().size(), 1u) << c.what;
+    EXPECT_TRUE(LayerSplitter::OutFractures.empty()) << c.what;
+    EXPECT_EQ(layer.CurrentSolidCount(), 36 - (int)c.cut.size()) << c.what;
+    tree.Destroy(candy);
+    Frame();
+  }
+}
+
+TEST_F(SplitFixture, CrumbsAloneDoNotSplit) {
+  auto& layer = Layer(kBar, false, 3);
+  Frame();
+  // Free a 1-pixel crumb at the left end and a 2x2 one at the right end.
+  CutPixels(layer, {{1, 0}, {0, 1}, {10, 0}, {11, 0}, {9, 1}, {9, 2}});
+  Frame();
+  EXPECT_EQ(Layers().size(), 1u);
+  EXPECT_TRUE(LayerSplitter::OutFractures.empty());
+  EXPECT_EQ(layer.CurrentSolidCount(), 36 - 6);  // crumbs still count
+}
+
+TEST_F(SplitFixture, ThreePartsWithACrumbGiveTwoEntriesAndAHiddenCrumb) {
+  auto& layer = Layer(kBar, false, 3);
+  Frame();
+  CutColumn(layer, 4, 0, 3);
+  CutPixels(layer, {{10, 2}, {10, 1}, {10, 0}});  // leaves column 11 (3 pixels) alone
+  Frame();
+  EXPECT_EQ(LayerSplitter::OutFractures.size(), 2u);
+  auto all = Layers(true);
+  ASSERT_EQ(all.size(), 3u);
+  int hidden = 0;
+  for (auto* l : all) hidden += !l->node().ActiveSelf();
+  EXPECT_EQ(hidden, 1);
+  EXPECT_EQ(TotalSolid(), 36 - 6);
+}
+
+TEST_F(SplitFixture, CrumbNumberedFirstMakesTheLayerItselfTheHiddenCrumb) {
+  // Island 0 is the first met from the bottom row: a crumb at the bottom left.
+  auto& layer = Layer({"############", "############", "##..........", "##.........."}, false, 3);
+  Frame();
+  // The 2x2 block at the bottom left comes loose, and the rest parts in two.
+  CutPixels(layer, {{0, 2}, {1, 2}, {6, 2}, {6, 3}});
+  Frame();
+  EXPECT_FALSE(layer.node().ActiveSelf());
+  EXPECT_EQ(layer.CurrentSolidCount(), 4);
+  ASSERT_EQ(LayerSplitter::OutFractures.size(), 2u);
+  for (auto& r : LayerSplitter::OutFractures) {
+    EXPECT_NE(r.get(), &layer);
+    EXPECT_TRUE(r->node().ActiveSelf());
+  }
+  EXPECT_EQ(TotalSolid(), 28 - 4);
+}
+
+TEST_F(SplitFixture, APieceCutAgainIsListedAgain) {
+  auto& layer = Layer(kBar, false, 3);
+  Frame();
+  CutColumn(layer, 3, 0, 3);
+  Frame();
+  ASSERT_EQ(LayerSplitter::OutFractures.size(), 2u);
+  // Cut the right-hand piece (8 columns) in two.
+  DestructibleLayer* right = nullptr;
+  for (auto& r : LayerSplitter::OutFractures)
+    if (r->CurrentSolidCount() == 24) right = r.get();
+  ASSERT_NE(right, nullptr);
+  Vec2 local = right->WorldToPixel().Apply((candy->WorldPosition() + Vec3{8.5f, 0.5f, 0}).xy());
+  CutColumn(*right, (int)local.x, 0, right->Mask()->height);
+  Frame();
+  EXPECT_EQ(LayerSplitter::OutFractures.size(), 4u);
+  int listed = 0;
+  for (auto& r : LayerSplitter::OutFractures) listed += r.get() == right;
+  EXPECT_EQ(listed, 2);
+}
+
+TEST_F(SplitFixture, FeatherZeroSplitsPlainly) {
+  auto& layer = Layer(kBar, false, 0);
+  Node& other = tree.CreateNode("Other");
+  layer.node().SetParent(&other);
+  Frame();
+  CutColumn(layer, 5, 0, 3);
+  CutPixels(layer, {{10, 0}, {11, 1}});  // and a crumb
+  Frame();
+  auto all = Layers(true);
+  EXPECT_EQ(all.size(), 3u);
+  EXPECT_TRUE(LayerSplitter::OutFractures.empty());
+  for (auto* l : all) {
+    EXPECT_TRUE(l->node().ActiveSelf());
+    EXPECT_EQ(l->node().Parent(), &other);
+  }
+  // Cropped to the islands: no softened margin.
+  std::vector<int> widths;
+  for (auto* l : all) widths.push_back(l->Mask()->width);
+  std::sort(widths.begin(), widths.end());
+  EXPECT_EQ(widths, (std::vector<int>{1, 5, 6}));
+  // Marked with feather 0: still only the flag.
+  SetUp();
+  auto& marked = Layer(kBar, true, 0);
+  Frame();
+  CutColumn(marked, 5, 0, 3);
+  Frame();
+  EXPECT_TRUE(LayerSplitter::GameOverFlag);
+}
+
+TEST_F(SplitFixture, CollidersFollowBuildsAndSplitsNotOrdinaryCuts) {
+  auto& layer = Layer(kBar, false, 3, true);
+  Frame();
+  auto* col = layer.node().FindChild("Colliders")->Get<Collider2D>();
+  ASSERT_EQ(col->rings.size(), 1u);
+  auto rings_before = col->rings;
+  CutPixels(layer, {{0, 0}, {0, 1}});  // an ordinary cut
+  Frame();
+  EXPECT_EQ(col->rings, rings_before);
+  CutColumn(layer, 6, 0, 3);
+  Frame();
+  ASSERT_EQ(LayerSplitter::OutFractures.size(), 2u);
+  for (auto& r : LayerSplitter::OutFractures) {
+    auto* c = r->node().FindChild("Colliders")->Get<Collider2D>();
+    ASSERT_EQ(c->rings.size(), 1u);
+    Rect b = c->WorldBounds();
+    EXPECT_LE(b.w, 7.5f);  // traced anew around the piece alone
+  }
+  // A piece follows its first later modification once, then stops.
+  DestructibleLayer* piece = LayerSplitter::OutFractures[0].get();
+  auto* pc = piece->node().FindChild("Colliders")->Get<Collider2D>();
+  Vec3 corner = piece->node().WorldPosition();
+  Vec2 px = piece->WorldToPixel().Apply(corner.xy());
+  (void)px;
+  auto first = pc->rings;
+  const Image* m = piece->Mask();
+  std::vector<std::pair<int, int>> solid;
+  for (int y = 0; y < m->height; ++y)
+    for (int x = 0; x < m->width; ++x)
+      if (m->Alpha(x, y) >= 128) solid.push_back({x, y});
+  CutPixels(*piece, {solid.back()});
+  Frame();
+  EXPECT_NE(pc->rings, first);
+  auto second = pc->rings;
+  CutPixels(*piece, {solid.front()});
+  Frame();
+  EXPECT_EQ(pc->rings, second);
+}
+
+TEST_F(SplitFixture, SmallChangesUploadOnlyTheirRectangle) {
+  std::vector<std::string> big(40, std::string(40, '#'));
+  auto& layer = Layer(big, false, 3);
+  Frame();
+  const_cast<Image*>(layer.Mask())->dirty = {};
+  CutPixels(layer, {{3, 3}});
+  Frame();
+  EXPECT_EQ(layer.Mask()->dirty, (IntRect{3, 3, 4, 4}));
+  const_cast<Image*>(layer.Mask())->dirty = {};
+  for (int x = 0; x < 40; x += 2) CutColumn(layer, x, 0, 30);  // > 1000 pixels touched
+  Frame();
+  // Columns 0..38 on rows 0..29 cover a rectangle larger than 1000 pixels.
+  EXPECT_EQ(layer.Mask()->dirty, (IntRect{0, 0, 40, 40}));
+}
