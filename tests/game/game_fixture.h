@@ -19,6 +19,22 @@
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
 
+// Screens stand-ins that count what the game asks of them.
+struct CountingClear : engine::ComponentOf<CountingClear, ClearPopupApi> {
+  std::vector<int> opened;
+  void Open(int stars) override { opened.push_back(stars); }
+};
+struct CountingFail : engine::ComponentOf<CountingFail, FailPopupApi> {
+  int opened = 0;
+  void Open() override { ++opened; }
+};
+struct CountingNewItem : engine::ComponentOf<CountingNewItem, NewItemPopupApi> {
+  std::vector<std::string> opened;
+  void OpenNeedle(int i) override { opened.push_back("needle " + std::to_string(i)); }
+  void OpenPlate(int i) override { opened.push_back("plate " + std::to_string(i)); }
+  void OpenTimer(int i) override { opened.push_back("timer " + std::to_string(i)); }
+};
+
 class GameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,6 +59,13 @@ class GameFixture : public ::testing::Test {
     // Adverts are the ad tests' business; here none is ever ready.
     AdHooks::ShowRewardAds = nullptr;
     AdHooks::ShowInterstitial = nullptr;
+    // The result screens have tests of their own: here they only count, so
+    // a finished stage leaves the play area free for the next one.
+    GameSystem& g = *GameSystem::Instance();
+    clear_ = &tree_->CreateNode("CountingClear").Add<CountingClear>();
+    fail_ = &tree_->CreateNode("CountingFail").Add<CountingFail>();
+    g.ClearPopup = clear_;
+    g.FailPopup = fail_;
     driver_ = std::make_unique<engine::Driver>(*tree_, out_);
   }
   void Stop() {
@@ -62,6 +85,8 @@ class GameFixture : public ::testing::Test {
   nlohmann::json Dump() { return driver_->Dump(); }
   GameSystem& Game() { return *GameSystem::Instance(); }
   engine::SceneTree& Tree() { return *tree_; }
+  CountingClear* clear_ = nullptr;
+  CountingFail* fail_ = nullptr;
   std::filesystem::path SaveDir() const { return dir_; }
 
  private:
@@ -73,18 +98,3 @@ class GameFixture : public ::testing::Test {
   std::unique_ptr<engine::Driver> driver_;
 };
 
-// Screens stand-ins that count what the game asks of them.
-struct CountingClear : engine::ComponentOf<CountingClear, ClearPopupApi> {
-  std::vector<int> opened;
-  void Open(int stars) override { opened.push_back(stars); }
-};
-struct CountingFail : engine::ComponentOf<CountingFail, FailPopupApi> {
-  int opened = 0;
-  void Open() override { ++opened; }
-};
-struct CountingNewItem : engine::ComponentOf<CountingNewItem, NewItemPopupApi> {
-  std::vector<std::string> opened;
-  void OpenNeedle(int i) override { opened.push_back("needle " + std::to_string(i)); }
-  void OpenPlate(int i) override { opened.push_back("plate " + std::to_string(i)); }
-  void OpenTimer(int i) override { opened.push_back("timer " + std::to_string(i)); }
-};
