@@ -109,6 +109,9 @@ int RunWindow(SceneTree& tree, const AppOptions& opt) {
         if (!d.Screenshot(opt.screenshot_at_exit, &err)) std::cerr << "dalgona: " << err << "\n";
       }
       SDL_RenderPresent(sdl);
+      // Without vsync (a virtual display, some drivers) keep to about 60 frames a second.
+      double spent = (double)(SDL_GetPerformanceCounter() - now) / (double)SDL_GetPerformanceFrequency();
+      if (spent < 1.0 / 62) SDL_Delay((Uint32)((1.0 / 62 - spent) * 1000));
     }
   }
   SetAudioSink(nullptr);
