@@ -5,18 +5,26 @@
 
 namespace content {
 
+namespace {
+uint8_t ToByte(float v) { return (uint8_t)(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+}  // namespace
+
 void Blend(Image& img, int x, int y, Color c, float a) {
   if (x < 0 || y < 0 || x >= img.width || y >= img.height || a <= 0) return;
   uint8_t* p = img.Pixel(x, y);
   float sa = c.a * a;
+  if (sa >= 1) {  // opaque: most pixels of a shape
+    p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = 255;
+    return;
+  }
   float da = p[3] / 255.f;
   float oa = sa + da * (1 - sa);
   if (oa <= 0) return;
   auto mix = [&](float s, uint8_t d) { return (s * sa + d / 255.f * da * (1 - sa)) / oa; };
-  p[0] = (uint8_t)std::lround(std::clamp(mix(c.r, p[0]), 0.f, 1.f) * 255);
-  p[1] = (uint8_t)std::lround(std::clamp(mix(c.g, p[1]), 0.f, 1.f) * 255);
-  p[2] = (uint8_t)std::lround(std::clamp(mix(c.b, p[2]), 0.f, 1.f) * 255);
-  p[3] = (uint8_t)std::lround(oa * 255);
+  p[0] = ToByte(mix(c.r, p[0]));
+  p[1] = ToByte(mix(c.g, p[1]));
+  p[2] = ToByte(mix(c.b, p[2]));
+  p[3] = ToByte(oa);
 }
 
 void PaintSdf(Image& img, engine::IntRect b, Color c, const std::function<float(Vec2)>& sd) {
