@@ -31,9 +31,17 @@ const char* kUsage =
     "  --log           copy the debug log to standard error\n";
 
 int RunWindow(SceneTree& tree, const AppOptions& opt) {
+  const char* no_display = "dalgona: there is no display to open a window on";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::cerr << "dalgona: cannot open a window (" << SDL_GetError()
-              << "). Without a display, run it headless: dalgona --headless --script FILE\n";
+    std::cerr << no_display << " (" << SDL_GetError() << ").\nRun it headless instead: dalgona --headless --script FILE\n";
+    return 1;
+  }
+  // SDL falls back to drivers that show nothing; a player would see no window.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+    std::cerr << no_display << " (only the \"" << driver << "\" video driver is available).\n"
+              << "Run it headless instead: dalgona --headless --script FILE\n";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return 1;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");

@@ -43,6 +43,14 @@ printf 'frames 1\ndump\n' | "$exe" --headless --config "$work/settings.json" --s
 grep -q 'ads.mode' "$work/s.err" || { cat "$work/s.err"; fail "the bad setting was not named"; }
 grep -q '"frame":1' "$work/s.out" || fail "the game did not run after a bad settings file"
 
+# No display: it says so and points at the headless driver.
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --save-dir "$work/n" --frames 1 > /dev/null 2> "$work/nodisplay.err"
+status=$?
+set -e
+[ "$status" -ne 0 ] || fail "without a display the window claimed to open"
+grep -q -- "--headless" "$work/nodisplay.err" || { cat "$work/nodisplay.err"; fail "no pointer to --headless"; }
+
 # The real window, under a virtual display.
 # The display libraries keep a few allocations to exit; only our leaks matter.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 720x1280x24" "$exe" --save-dir "$work/w" --frames 30 --screenshot "$work/window.png"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene_tree.h"
+#include "engine/render2d.h"
 #include "engine/ui.h"
 
 using namespace engine;
@@ -111,4 +112,45 @@ TEST_F(UiFixture, PointerAreaGetsPressDragRelease) {
   tree.QueuePointer({PointerKind::Up, {530, 500}, {}});
   tree.RunFrame(1.0 / 60);
   EXPECT_EQ(seen, (std::vector<std::string>{"down", "drag 30", "up"}));
+}
+
+TEST_F(UiFixture, GridLaysOutShownChildrenFromTheTopLeft) {
+  Node& grid = tree.CreateNode("Grid", canvas);
+  grid.Add<UiRect>().Place({0, 0}, {500, 500}, {400, 300});  // spans 300..700 x 350..650
+  auto& g = grid.Add<GridLayout>();
+  g.cell_size = {100, 100};
+  g.spacing = {10, 20};
+  g.columns = 3;
+  std::vector<Node*> cells;
+  for (int i = 0; i < 5; ++i) {
+    Node& c = tree.CreateNode("c" + std::to_string(i), &grid);
+    c.Add<UiRect>();
+    cells.push_back(&c);
+  }
+  cells[1]->SetActive(false);  // hidden cells take no place
+  g.Apply();
+  auto at = [](Node* n) { return n->Get<UiRect>()->ScreenRect(); };
+  EXPECT_FLOAT_EQ(at(cells[0]).x, 300);
+  EXPECT_FLOAT_EQ(at(cells[0]).y + 100, 650);
+  EXPECT_FLOAT_EQ(at(cells[2]).x, 410);
+  EXPECT_FLOAT_EQ(at(cells[3]).x, 520);
+  EXPECT_FLOAT_EQ(at(cells[4]).x, 300);  // second row
+  EXPECT_FLOAT_EQ(at(cells[4]).y + 100, 650 - 120);
+}
+
+TEST(Camera, ProjectsBetweenWorldAndScreen) {
+  SceneTree tree;
+  Node& n = tree.CreateNode("cam");
+  n.local_position = {1, 2, -10};
+  auto& cam = n.Add<Camera>();
+  cam.size = 5;  // 10 units over 1920 pixels
+  Vec2 centre = cam.WorldToScreen({1, 2, 0});
+  EXPECT_FLOAT_EQ(centre.x, 540);
+  EXPECT_FLOAT_EQ(centre.y, 960);
+  Vec2 up = cam.WorldToScreen({1, 7, 0});
+  EXPECT_FLOAT_EQ(up.y, 1920);
+  Vec3 back = cam.ScreenToWorld({540 + 192, 960 - 96}, 0);
+  EXPECT_NEAR(back.x, 2, 1e-4);
+  EXPECT_NEAR(back.y, 1.5, 1e-4);
+  EXPECT_FLOAT_EQ(cam.PixelsPerWorldUnit(), 192);
 }
