@@ -1,0 +1,139 @@
+#include "screens/clear_popup.h"
+
+#include <algorithm>
+#include <string>
+
+#include "data/data_manager.h"
+#include "engine/time.h"
+#include "game/ads_hooks.h"
+#include "game/game_system.h"
+#include "support/math_system.h"
+
+using namespace engine;
+
+namespace {
+// The frames of a one-second animation add up to a second within rounding.
+constexpr double kSecond = 1.0 - 1e-6;
+
+float Lerp01(float from, float to, double t) {
+  float f = (float)std::clamp(t, 0.0, 1.0);
+  return std::clamp(from + (to - from) * f, 0.f, 1.f);
+}
+}  // namespace
+
+int ClearPopup::Reward(int _Star) {
+  if (_Star == 3) return 100;
+  if (_Star == 2) return 75;
+  return 50;
+}
+
+void ClearPopup::Open(int _Star) {
+  GameSystem* g = GameSystem::Instance();
+  if (!g) return;
+  PlayerData& data = g->Data;
+  StopAllSequences();  // opened again while shown: the reveal starts afresh
+  Star = _Star;
+  for (size_t i = 0; i < StarImages.size(); ++i)
+    if (UiImage* img = StarImages[i].get()) img->sprite = (int)i < Star ? StarOn : StarOff;
+  const int reward = Reward(Star);
+  if (Text* t = LEVELTEXT.get()) t->text = "LEVEL " + std::to_string(g->Index + 1);
+
+  if (Button* b = AdsBtn.get()) {
+    b->RemoveAllListeners();
+    Ref<Button> btn = b;
+    b->AddListener([reward, btn] {
+      ShowRewardAds([reward, btn] {
+        if (GameSystem* gs = GameSystem::Instance()) gs->AddGem(reward * 2);
+        if (Button* ads = btn.get()) ads->RemoveAllListeners();
+      });
+    });
+    b->node().SetActive(false);
+  }
+  if (Text* t = AdsLabel.get()) t->text = "WATCH AD  +" + std::to_string(reward * 2);
+
+  if (Text* t = GemText.get()) t->text = "+" + std::to_string(reward);
+  for (size_t i = 0; i < StageObjs.size(); ++i)
+    if (Node* m = StageObjs[i].get()) m->SetActive((int)i <= data.SpecialCount);
+  if (UiImage* f = StageFill.get()) f->fill_amount = data.SpecialCount * 0.25f;
+  g->AddGem(reward);
+
+  if (UiImage* f = SkinFill.get()) f->fill_amount = 0;
+  if (Node* n = NextObj.get()) n->SetActive(false);
+  node().SetActive(true);
+
+  if (!data.SoundMuteFlag)
+    if (AudioSource* s = source.get()) s->Play();
+
+  data.GiftSkinValue += data.GiftCount <= 0 ? 4 : 1;
+
+  const int before = data.SpecialCount;
+  int after = before;
+  if (!MathSystem::GetDictionaryValueOverZero(g->Index, data.SpecialFlags)) {
+    after = before + 1;
+    data.SpecialCount = after;
+    data.SpecialFlags[g->Index] = true;
+  }
+  DataManager::SaveLocalPlayerData();
+  StartSequence(SkinAsync(data.GiftSkinValue, before, after));
+}
+
+Sequence ClearPopup::SkinAsync(int _After, int BeforeSpecial, int AfterSpecial) {
+  double elapsed = 0;
+  do {
+    elapsed += GameTime().delta;
+    if (UiImage* f = SkinFill.get()) f->fill_amount = Lerp01(0, _After * 0.125f, elapsed);
+    co_await NextFrame{};
+  } while (elapsed < kSecond);
+  StartSequence(StageAsync(BeforeSpecial, AfterSpecial));
+}
+
+Sequence ClearPopup::StageAsync(int _Before, int _After) {
+  double elapsed = 0;
+  do {
+    elapsed += GameTime().delta;
+    if (UiImage* f = StageFill.get()) f->fill_amount = Lerp01(_Before * 0.25f, _After * 0.25f, elapsed);
+    co_await NextFrame{};
+  } while (elapsed < kSecond);
+  // A stored count past the last marker lights nothing more, but the
+  // controls still come.
+  if (_After >= 0 && _After < (int)StageObjs.size())
+    if (Node* m = StageObjs[_After].get()) m->SetActive(true);
+  if (Button* b = AdsBtn.get()) b->node().SetActive(true);
+  co_await WaitSeconds{1.0};
+  if (Node* n = NextObj.get()) n->SetActive(true);
+}
+
+void ClearPopup::CloseBtn() {
+  GameSystem* g = GameSystem::Instance();
+  if (!g) return;
+  if (g->Data.SpecialCount >= 4) {
+    g->Data.SpecialCount = 0;
+    g->ClearDalgona_Special(Star);
+    DataManager::SaveLocalPlayerData();
+  } else {
+    g->ClearDalgona(Star);
+  }
+  GameSystem::UpPlayCount(g->Index < 4 ? 2 : 4);
+  node().SetActive(false);
+
+  PlayerData& data = g->Data;
+  if (data.GiftSkinValue >= GameSystem::GiftValue && data.HaveNeedle.size() < g->NeedleImages.size()) {
+    std::vector<int> free;
+    for (int i = 0; i < (int)g->NeedleImages.size(); ++i)
+      if (!MathSystem::GetDictionaryValueOverZero(i, data.HaveNeedle)) free.push_back(i);
+    if (!free.empty()) {
+      int pick = MathSystem::GetRandom(free);
+      data.GiftSkinValue = 0;
+      data.GiftCount += 1;
+      g->GetNewNeedle(pick);
+      if (g->Data.GiftCount >= 2)
+        if (::NewPlatePopup* p = NewPlatePopup.get()) p->Open();
+    }
+  }
+
+  if (g->Data.Key >= 3) {
+    g->Data.Key = 0;
+    g->UpdateKeyUI();
+    if (ChestRoomApi* room = g->ChestRoomPopup.get()) room->Open();
+  }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The screen after a stage is finished with one to three stars: pays the
+// reward, offers an advert for twice as much again, animates the gift and
+// special-stage bars, and on leaving moves the game on.
+#include <vector>
+
+#include "engine/node.h"
+#include "engine/render2d.h"
+#include "engine/sequence.h"
+#include "engine/ui.h"
+#include "game/screen_api.h"
+#include "screens/new_item_popup.h"
+
+class ClearPopup : public engine::ComponentOf<ClearPopup, ClearPopupApi> {
+ public:
+  std::vector<engine::Ref<engine::UiImage>> StarImages;
+  engine::Sprite StarOn, StarOff;
+  engine::Ref<engine::Text> GemText;
+  engine::Ref<engine::Text> LEVELTEXT;
+  engine::Ref<engine::UiImage> SkinFill;
+  engine::Ref<engine::UiImage> StageFill;
+  std::vector<engine::NodeRef> StageObjs;  // one marker per special count 0..4
+  engine::Ref<engine::Button> AdsBtn;
+  engine::NodeRef NextObj;
+  engine::Ref<::NewPlatePopup> NewPlatePopup;
+  engine::Ref<engine::AudioSource> source;
+  engine::Ref<engine::Text> AdsLabel;  // names the advert's bonus
+
+  static int Reward(int _Star);
+
+  void Open(int _Star) override;
+  void CloseBtn();
+
+  int GetStar() const { return Star; }
+
+ private:
+  engine::Sequence SkinAsync(int _After, int BeforeSpecial, int AfterSpecial);
+  engine::Sequence StageAsync(int _Before, int _After);
+
+  int Star = 0;
+};

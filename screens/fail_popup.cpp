@@ -1,0 +1,87 @@
+#include "screens/fail_popup.h"
+
+#include "game/ads_hooks.h"
+#include "game/game_system.h"
+
+using namespace engine;
+
+namespace {
+bool SoundOn() {
+  GameSystem* g = GameSystem::Instance();
+  return g && !g->Data.SoundMuteFlag;
+}
+}  // namespace
+
+void FailPopup::Open() {
+  StopAllSequences();  // opened again while shown: the reveal starts afresh
+  for (auto& mark : ShootList)
+    if (Node* m = mark.get()) m->SetActive(false);
+  if (Button* b = AdPopup.get()) {
+    b->RemoveAllListeners();
+    Ref<FailPopup> self = this;
+    b->AddListener([self] {
+      ShowRewardAds([self] {
+        if (GameSystem* g = GameSystem::Instance()) g->NextDalgona();
+        if (FailPopup* p = self.get()) {
+          p->node().SetActive(false);
+          if (Button* ad = p->AdPopup.get()) ad->RemoveAllListeners();
+        }
+      });
+    });
+  }
+  if (Node* r = RetryObj.get()) r->SetActive(false);
+  if (Button* b = AdPopup.get()) b->node().SetActive(false);
+  node().SetActive(true);
+  StartSequence(OpenAsync());
+}
+
+Sequence FailPopup::OpenAsync() {
+  if (SoundOn())
+    if (AudioSource* s = before.get()) s->Play();
+  co_await WaitSeconds{0.3};
+  for (auto& mark : ShootList) {
+    if (SoundOn())
+      if (AudioSource* s = source.get()) s->Play();
+    if (Node* m = mark.get()) m->SetActive(true);
+    co_await WaitSeconds{0.2};
+  }
+  if (Button* b = AdPopup.get()) b->node().SetActive(true);
+  co_await WaitSeconds{1.5};
+  if (Node* r = RetryObj.get()) r->SetActive(true);
+}
+
+void FailPopup::ReTryBtn() {
+  if (GameSystem* g = GameSystem::Instance()) g->LoadDalgona();
+  GameSystem::UpPlayCount(1);
+  node().SetActive(false);
+}
+
+void BonusPopup::Open() {
+  StopAllSequences();
+  if (Button* b = AdBtn.get()) {
+    b->RemoveAllListeners();
+    Ref<BonusPopup> self = this;
+    Ref<Button> btn = b;
+    b->AddListener([self, btn] {
+      ShowRewardAds([self, btn] {
+        // Unhooked first: a second reward cannot come from this opening.
+        if (Button* ad = btn.get()) ad->RemoveAllListeners();
+        if (GameSystem* g = GameSystem::Instance()) g->AddGem(BonusGems);
+        if (BonusPopup* p = self.get()) p->Out();
+      });
+    });
+    b->node().SetActive(false);
+  }
+  if (Node* o = OutObj.get()) o->SetActive(false);
+  node().SetActive(true);
+  StartSequence(OpenAsync());
+}
+
+Sequence BonusPopup::OpenAsync() {
+  co_await WaitSeconds{0.3};
+  if (Button* b = AdBtn.get()) b->node().SetActive(true);
+  co_await WaitSeconds{1.5};
+  if (Node* o = OutObj.get()) o->SetActive(true);
+}
+
+void BonusPopup::Out() { node().SetActive(false); }

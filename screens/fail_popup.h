@@ -1,0 +1,38 @@
+#pragma once
+// The fail screen (marks, then a skip for an advert, then a retry) and the
+// bonus offer (600 gems for an advert).
+#include <vector>
+
+#include "engine/node.h"
+#include "engine/render2d.h"
+#include "engine/sequence.h"
+#include "engine/ui.h"
+#include "game/screen_api.h"
+
+class FailPopup : public engine::ComponentOf<FailPopup, FailPopupApi> {
+ public:
+  std::vector<engine::NodeRef> ShootList;  // the marks, revealed in order
+  engine::NodeRef RetryObj;
+  engine::Ref<engine::Button> AdPopup;
+  engine::Ref<engine::AudioSource> source;  // with each mark
+  engine::Ref<engine::AudioSource> before;  // on opening
+
+  void Open() override;
+  void ReTryBtn();
+
+ private:
+  engine::Sequence OpenAsync();
+};
+
+class BonusPopup : public engine::ComponentOf<BonusPopup, BonusPopupApi> {
+ public:
+  static constexpr int BonusGems = 600;
+  engine::Ref<engine::Button> AdBtn;
+  engine::NodeRef OutObj;
+
+  void Open() override;
+  void Out();
+
+ private:
+  engine::Sequence OpenAsync();
+};

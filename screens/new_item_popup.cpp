@@ -1,0 +1,71 @@
+#include "screens/new_item_popup.h"
+
+#include <vector>
+
+#include "game/ads_hooks.h"
+#include "game/game_system.h"
+#include "support/math_system.h"
+
+using namespace engine;
+
+void NewItemPopup::OpenNeedle(int _Index) { Show(Kind::Needle, _Index); }
+void NewItemPopup::OpenPlate(int _Index) { Show(Kind::Plate, _Index); }
+void NewItemPopup::OpenTimer(int _Index) { Show(Kind::Timer, _Index); }
+
+void NewItemPopup::Show(Kind kind, int _Index) {
+  GameSystem* g = GameSystem::Instance();
+  if (!g) return;
+  const std::vector<Sprite>& sprites =
+      kind == Kind::Needle ? g->NeedleImages : kind == Kind::Plate ? g->PlateImages : g->TimerImages;
+  UiImage* shown = (kind == Kind::Needle ? Needle : kind == Kind::Plate ? Plate : TImer).get();
+  if (shown && _Index >= 0 && _Index < (int)sprites.size()) shown->sprite = sprites[_Index];
+  for (UiImage* img : {Needle.get(), Plate.get(), TImer.get()})
+    if (img) img->node().SetActive(img == shown);
+  const char* name = kind == Kind::Needle ? "needle" : kind == Kind::Plate ? "plate" : "timer";
+  showing_ = std::string(name) + " " + std::to_string(_Index);
+  if (Text* t = KindText.get())
+    t->text = kind == Kind::Needle ? "NEW NEEDLE" : kind == Kind::Plate ? "NEW PLATE" : "NEW TIMER";
+  // An announcement goes over whatever else is open, so it is seen first.
+  node().SetAsLastSibling();
+  node().SetActive(true);
+}
+
+void NewItemPopup::Close() {
+  if (GameSystem* g = GameSystem::Instance())
+    if (SkinShopApi* shop = g->ChooseSkin_Needle.get()) shop->UpdateRedDot();
+  node().SetActive(false);
+}
+
+void NewPlatePopup::Open() {
+  GameSystem* g = GameSystem::Instance();
+  if (!g) return;
+  std::vector<int> free;
+  for (int i = FirstAdvertPlate; i < (int)g->PlateImages.size(); ++i)
+    if (!MathSystem::GetDictionaryValueOverZero(i, g->Data.HavePlate)) free.push_back(i);
+  if (free.empty()) return;
+  const int plate = MathSystem::GetRandom(free);
+  StopAllSequences();  // opened again while shown: the reveal starts afresh
+
+  if (Button* b = Adsbtn.get()) b->RemoveAllListeners();
+  if (UiImage* img = image.get()) img->sprite = g->PlateImages[plate];
+  if (Button* b = Adsbtn.get()) {
+    Ref<NewPlatePopup> self = this;
+    b->AddListener([self, plate] {
+      ShowRewardAds([self, plate] {
+        if (GameSystem* gs = GameSystem::Instance()) gs->GetNewPlate(plate);
+        if (NewPlatePopup* p = self.get()) p->node().SetActive(false);
+      });
+    });
+  }
+  if (Button* b = Adsbtn.get()) b->node().SetActive(false);
+  if (Button* b = LoseBtn.get()) b->node().SetActive(false);
+  node().SetActive(true);
+  StartSequence(OpenAsync());
+}
+
+Sequence NewPlatePopup::OpenAsync() {
+  co_await WaitSeconds{0.5};
+  if (Button* b = Adsbtn.get()) b->node().SetActive(true);
+  co_await WaitSeconds{1.5};
+  if (Button* b = LoseBtn.get()) b->node().SetActive(true);
+}

@@ -1,0 +1,173 @@
+#include "screens/screen_art.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "content/paint.h"
+#include "screens/widgets.h"
+
+namespace screens {
+using namespace engine;
+namespace {
+// Large pictures are painted at half size and drawn stretched.
+constexpr float kScale = 0.5f;
+
+Sprite Wrap(ImagePtr img, std::string name) {
+  Sprite s;
+  s.image = std::move(img);
+  s.name = std::move(name);
+  return s;
+}
+
+float RoundRectDistance(Vec2 p, Vec2 centre, Vec2 half, float radius) {
+  Vec2 d{std::abs(p.x - centre.x) - (half.x - radius), std::abs(p.y - centre.y) - (half.y - radius)};
+  Vec2 o{std::max(d.x, 0.f), std::max(d.y, 0.f)};
+  return o.Length() + std::min(std::max(d.x, d.y), 0.f) - radius;
+}
+
+void Put(Image& img, int x, int y, Color c) {
+  uint8_t* p = img.Pixel(x, y);
+  p[0] = (uint8_t)std::lround(std::clamp(c.r, 0.f, 1.f) * 255);
+  p[1] = (uint8_t)std::lround(std::clamp(c.g, 0.f, 1.f) * 255);
+  p[2] = (uint8_t)std::lround(std::clamp(c.b, 0.f, 1.f) * 255);
+  p[3] = (uint8_t)std::lround(std::clamp(c.a, 0.f, 1.f) * 255);
+}
+
+Color Mix(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+ImagePtr PaintCard(Vec2 size, Vec2 window_centre, float window_radius) {
+  const int w = std::max(8, (int)std::lround(size.x * kScale)), h = std::max(8, (int)std::lround(size.y * kScale));
+  auto img = std::make_shared<Image>(w, h);
+  const Color edge{0.96f, 0.72f, 0.32f, 1}, face_top{0.27f, 0.2f, 0.25f, 1}, face_bottom{0.17f, 0.13f, 0.16f, 1};
+  const float radius = 48 * kScale, border = 8 * kScale;
+  const Vec2 centre{w / 2.f, h / 2.f}, half{w / 2.f, h / 2.f};
+  const Vec2 wc = centre + window_centre * kScale;
+  const float wr = window_radius * kScale, ring = 7 * kScale;
+  const Color dim = colors::kDim;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Vec2 p{x + 0.5f, y + 0.5f};
+      float sd = RoundRectDistance(p, centre, half, radius);
+      // The corners outside the rounding carry the dim laid around the card.
+      float card = content::Coverage(sd);
+      Color c = Mix(edge, Mix(face_bottom, face_top, (float)y / h), content::Coverage(sd + border));
+      if (wr > 0) c = Mix(c, edge, content::Coverage(std::abs((p - wc).Length() - wr - ring / 2) - ring / 2));
+      float a = card + dim.a * (1 - card);
+      Color out{(c.r * card + dim.r * dim.a * (1 - card)) / a, (c.g * card + dim.g * dim.a * (1 - card)) / a,
+                (c.b * card + dim.b * dim.a * (1 - card)) / a, a};
+      if (wr > 0) out.a *= 1 - content::Coverage((p - wc).Length() - wr);
+      Put(*img, x, y, out);
+    }
+  return img;
+}
+
+ImagePtr PaintButton(Vec2 size) {
+  const int w = std::max(8, (int)std::lround(size.x * kScale)), h = std::max(8, (int)std::lround(size.y * kScale));
+  auto img = std::make_shared<Image>(w, h);
+  const float radius = std::min(h * 0.45f, 40 * kScale), lip = 8 * kScale;
+  const Vec2 half{w / 2.f, h / 2.f};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Vec2 p{x + 0.5f, y + 0.5f};
+      float body = content::Coverage(RoundRectDistance(p, half, half, radius));
+      if (body <= 0) continue;
+      // The face sits a lip above the bottom; below it the darker base shows.
+      float face = content::Coverage(RoundRectDistance(p, {half.x, half.y + lip / 2}, {half.x, half.y - lip / 2}, radius));
+      float shade = 0.62f + 0.38f * face * (0.9f + 0.1f * (float)y / h);
+      Put(*img, x, y, {shade, shade, shade, body});
+    }
+  return img;
+}
+
+ImagePtr PaintBar(Vec2 size) {
+  const int w = std::max(8, (int)std::lround(size.x * kScale)), h = std::max(4, (int)std::lround(size.y * kScale));
+  auto img = std::make_shared<Image>(w, h);
+  content::FillRoundRect(*img, {0, 0, (float)w, (float)h}, h / 2.f, Color::White());
+  return img;
+}
+
+template <class Key, class Make>
+Sprite Cached(std::map<Key, Sprite>& cache, const Key& key, Make make) {
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(key, make()).first;
+  return it->second;
+}
+}  // namespace
+
+Sprite CardSprite(Vec2 size, Vec2 window_centre, float window_radius) {
+  static std::map<std::tuple<float, float, float, float, float>, Sprite> cache;
+  return Cached(cache, std::tuple{size.x, size.y, window_centre.x, window_centre.y, window_radius},
+                [&] { return Wrap(PaintCard(size, window_centre, window_radius), "card"); });
+}
+
+Sprite ButtonSprite(Vec2 size) {
+  static std::map<std::pair<float, float>, Sprite> cache;
+  return Cached(cache, std::pair{size.x, size.y}, [&] { return Wrap(PaintButton(size), "button"); });
+}
+
+Sprite BarSprite(Vec2 size) {
+  static std::map<std::pair<float, float>, Sprite> cache;
+  return Cached(cache, std::pair{size.x, size.y}, [&] { return Wrap(PaintBar(size), "bar"); });
+}
+
+Sprite DotSprite() {
+  static const Sprite s = [] {
+    auto img = std::make_shared<Image>(64, 64);
+    content::FillCircle(*img, {32, 32}, 30, Color::White());
+    return Wrap(img, "dot");
+  }();
+  return s;
+}
+
+Sprite MarkSprite() {
+  static const Sprite s = [] {
+    auto img = std::make_shared<Image>(160, 160);
+    content::FillCircle(*img, {80, 80}, 74, {0.12f, 0.08f, 0.1f, 0.9f});
+    content::Ring(*img, {80, 80}, 66, 8, {0.9f, 0.2f, 0.2f, 1});
+    content::Stroke(*img, {48, 48}, {112, 112}, 20, {0.95f, 0.25f, 0.22f, 1});
+    content::Stroke(*img, {48, 112}, {112, 48}, 20, {0.95f, 0.25f, 0.22f, 1});
+    return Wrap(img, "mark");
+  }();
+  return s;
+}
+
+Sprite GiftSprite() {
+  static const Sprite s = [] {
+    auto img = std::make_shared<Image>(96, 96);
+    const Color box{0.9f, 0.3f, 0.35f, 1}, ribbon{1, 0.85f, 0.35f, 1};
+    content::FillRoundRect(*img, {12, 6, 72, 56}, 6, box);
+    content::FillRoundRect(*img, {6, 56, 84, 18}, 5, box);
+    content::FillRoundRect(*img, {42, 6, 12, 68}, 2, ribbon);
+    content::Ring(*img, {36, 82}, 9, 6, ribbon);
+    content::Ring(*img, {60, 82}, 9, 6, ribbon);
+    return Wrap(img, "gift");
+  }();
+  return s;
+}
+
+SoundClipPtr MarkSound() {
+  static const SoundClipPtr clip = [] {
+    auto c = std::make_shared<SoundClip>();
+    c->name = "mark";
+    constexpr int kRate = 44100;
+    const int n = kRate / 7;
+    uint32_t seed = 11;
+    float prev = 0;
+    for (int i = 0; i < n; ++i) {
+      float t = (float)i / kRate;
+      seed = seed * 1664525u + 1013904223u;
+      float noise = (float)(seed >> 8) / 8388608.f - 1;
+      prev = prev * 0.7f + noise * 0.3f;
+      float thump = std::sin(2 * 3.14159265f * 110 * t);
+      c->samples.push_back((0.35f * prev + 0.3f * thump) * std::exp(-t * 28));
+    }
+    return SoundClipPtr(c);
+  }();
+  return clip;
+}
+
+}  // namespace screens

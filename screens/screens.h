@@ -1,0 +1,33 @@
+#pragma once
+// Builds the result and reward screens under the play scene's popup layer
+// and hands them to the game controller.
+//
+//   GameScene scene = BuildGameScene(tree);
+//   BuildScreens(*scene.game, *scene.popups);
+//
+// Every screen starts hidden. Drawing order under `popups` (later on top):
+// the bonus opener, ClearPopup, FailPopup, BonusPopup, CHESTROOMPopup,
+// NewPlatePopup, NewItemPopup; the new-item popup also moves itself on top
+// whenever it opens, so a new skin is always seen first.
+namespace engine {
+class Node;
+}  // namespace engine
+class GameSystem;
+class ClearPopup;
+class FailPopup;
+class BonusPopup;
+class CHESTROOMPopup;
+class NewItemPopup;
+class NewPlatePopup;
+
+struct Screens {
+  ClearPopup* clear = nullptr;
+  FailPopup* fail = nullptr;
+  BonusPopup* bonus = nullptr;
+  CHESTROOMPopup* chest_room = nullptr;
+  NewItemPopup* new_item = nullptr;
+  NewPlatePopup* new_plate = nullptr;
+};
+
+// Also adds the driver's "Screens" dump field: what each shown screen shows.
+Screens BuildScreens(GameSystem& game, engine::Node& popups);

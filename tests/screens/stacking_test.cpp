@@ -1,0 +1,97 @@
+// Several popups at once, and the screens' layout: what is on top, what can
+// be pressed, and where the shrunk candy shows.
+#include "tests/screens/screens_fixture.h"
+
+using nlohmann::json;
+
+namespace {
+class Stacking : public ScreensFixture {};
+
+bool Overlap(engine::Rect a, engine::Rect b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+}  // namespace
+
+TEST_F(Stacking, GiftNeedlePlateOfferAndChestRoomAreSeenAndClosedOneAfterAnother) {
+  Record().GiftCount = 1;
+  Record().GiftSkinValue = 7;
+  Record().Key = 3;
+  Screen<ClearPopup>().Open(3);
+  ASSERT_GE(FramesUntilShown("ClearPopup/NextObj"), 0);
+  ASSERT_TRUE(Tap("ClearPopup/NextObj"));
+  Run("seconds 2.5");  // every reveal done
+  json shown = Dump()["Shown"];
+  for (const char* s : {"NewItemPopup", "NewPlatePopup", "CHESTROOMPopup"}) EXPECT_TRUE(Has(shown, s)) << s;
+
+  // The new needle first; the offer and the room wait under it.
+  EXPECT_EQ(WhyNot("NewItemPopup/CloseBtn"), "");
+  EXPECT_NE(WhyNot("NewPlatePopup/Adsbtn").find("covered"), std::string::npos);
+  EXPECT_NE(WhyNot("CHESTROOMPopup/Boxes/4").find("covered"), std::string::npos);
+  ASSERT_TRUE(Tap("NewItemPopup/CloseBtn"));
+
+  // Then the plate offer, over the room.
+  EXPECT_EQ(WhyNot("NewPlatePopup/Adsbtn"), "");
+  EXPECT_NE(WhyNot("CHESTROOMPopup/Boxes/4").find("covered"), std::string::npos);
+  const int plate = Dump()["Screens"]["NewPlatePopup"]["Plate"];
+  ASSERT_TRUE(Tap("NewPlatePopup/Adsbtn"));
+  Run("reward\nframes 1");
+  // The won plate is announced over the room.
+  EXPECT_EQ(Dump()["Screens"]["NewItemPopup"]["Showing"], "plate " + std::to_string(plate));
+  EXPECT_NE(WhyNot("CHESTROOMPopup/Boxes/4").find("covered"), std::string::npos);
+  ASSERT_TRUE(Tap("NewItemPopup/CloseBtn"));
+
+  // Last the room itself.
+  ASSERT_TRUE(Tap("CHESTROOMPopup/Boxes/4"));
+  EXPECT_EQ(Dump()["Screens"]["CHESTROOMPopup"]["Count"], 1);
+}
+
+TEST_F(Stacking, EveryControlIsOnScreenAboveTheBannerAndNoTwoOfAScreenOverlap) {
+  const float banner = Dump()["Banner"]["offset"];
+  for (engine::ScreenTag* tag : Tree().Root().GetInChildren<engine::ScreenTag>(true)) {
+    SCOPED_TRACE(tag->name);
+    auto buttons = tag->node().GetInChildren<engine::Button>(true);
+    EXPECT_FALSE(buttons.empty());
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      engine::Rect r = buttons[i]->node().Get<engine::UiRect>()->DrawnRect();
+      const std::string path = buttons[i]->ControlPath();
+      EXPECT_EQ(path.rfind(tag->name + "/", 0), 0u) << path;
+      EXPECT_GE(r.x, 0) << path;
+      EXPECT_LE(r.x + r.w, engine::kScreenWidth) << path;
+      EXPECT_GE(r.y, banner) << path;
+      EXPECT_LE(r.y + r.h, engine::kScreenHeight) << path;
+      for (size_t j = i + 1; j < buttons.size(); ++j)
+        EXPECT_FALSE(Overlap(r, buttons[j]->node().Get<engine::UiRect>()->DrawnRect()))
+            << path << " and " << buttons[j]->ControlPath();
+    }
+  }
+}
+
+TEST_F(Stacking, TheShrunkCandyShowsThroughTheClearAndFailScreens) {
+  struct Case {
+    engine::UiRect* rect;
+    engine::Node* screen;
+  };
+  engine::UiRect* clear_rect = Game().ClearDalgonaRect.get();
+  engine::UiRect* fail_rect = Game().FailDalgonaRect.get();
+  ASSERT_TRUE(clear_rect && fail_rect);
+  // A bad finish leaves the candy at the clear rect under the fail screen.
+  EXPECT_EQ(clear_rect->ScreenPivot(), fail_rect->ScreenPivot());
+  for (Case c : {Case{clear_rect, &Screen<ClearPopup>().node()}, Case{fail_rect, &Screen<FailPopup>().node()}}) {
+    SCOPED_TRACE(c.screen->name);
+    ASSERT_TRUE(c.rect->node().IsDescendantOf(c.screen));
+    const engine::Vec2 centre = c.rect->ScreenPivot();
+    int drawn_over = 0;
+    for (engine::UiImage* img : c.screen->GetInChildren<engine::UiImage>(true)) {
+      engine::Rect r = img->node().Get<engine::UiRect>()->DrawnRect();
+      if (!r.Contains(centre) || img->color.a == 0) continue;
+      ++drawn_over;
+      // Only the card reaches there, and it is open at that point.
+      ASSERT_TRUE(img->sprite.Valid()) << img->node().Path();
+      const engine::Image& pic = *img->sprite.image;
+      int px = (int)((centre.x - r.x) / r.w * pic.width), py = (int)((centre.y - r.y) / r.h * pic.height);
+      EXPECT_EQ(pic.Alpha(px, py), 0) << img->node().Path();
+      EXPECT_EQ(pic.Alpha(pic.width / 2, pic.height / 8), 255) << "the card itself is opaque";
+    }
+    EXPECT_EQ(drawn_over, 1);
+  }
+}
