@@ -165,10 +165,6 @@ GameScene BuildGameScene(SceneTree& tree) {
   });
   special_btn.node().SetActive(false);
 
-  // Where the candy shrinks to on the result screens (the screens place
-  // their own when they exist).
-  Node& clear_rect = build::Rect(popups, "ClearDalgonaRect", {0.5f, 0.5f}, {0, 330}, {300, 300});
-  Node& fail_rect = build::Rect(popups, "FailDalgonaRect", {0.5f, 0.5f}, {0, 330}, {300, 300});
 
   // --- the controller's references
   game.BGM = &bgm;
@@ -179,8 +175,6 @@ GameScene BuildGameScene(SceneTree& tree) {
   game.StageText = &stage_text;
   game.GemText = &gem_text;
   game.BackCam = &cam;
-  game.ClearDalgonaRect = clear_rect.Get<UiRect>();
-  game.FailDalgonaRect = fail_rect.Get<UiRect>();
   game.Needle = needle_node.Get<Needle>();
   game.Plate = &plate_sr;
   game.CrackImage = art.crack;

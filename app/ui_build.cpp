@@ -4,16 +4,10 @@ namespace build {
 using namespace engine;
 
 Node& Rect(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
-  Node& n = parent.tree().CreateNode(name, &parent);
-  n.Add<UiRect>().Place(anchor, pos, size);
-  return n;
+  return AddUiNode(parent, name, anchor, pos, size);
 }
 
-Node& Stretch(Node& parent, const std::string& name) {
-  Node& n = parent.tree().CreateNode(name, &parent);
-  n.Add<UiRect>().Fill();
-  return n;
-}
+Node& Stretch(Node& parent, const std::string& name) { return AddStretchedUiNode(parent, name); }
 
 UiImage& Image(Node& n, Color c, const Sprite& s) {
   auto& img = n.Add<UiImage>();

@@ -8,16 +8,10 @@ namespace screens {
 using namespace engine;
 
 Node& Area(Node& parent, const std::string& name, Vec2 pos, Vec2 size, Vec2 anchor) {
-  Node& n = parent.tree().CreateNode(name, &parent);
-  n.Add<UiRect>().Place(anchor, pos, size);
-  return n;
+  return AddUiNode(parent, name, anchor, pos, size);
 }
 
-Node& Stretch(Node& parent, const std::string& name) {
-  Node& n = parent.tree().CreateNode(name, &parent);
-  n.Add<UiRect>().Fill();
-  return n;
-}
+Node& Stretch(Node& parent, const std::string& name) { return AddStretchedUiNode(parent, name); }
 
 UiImage& Picture(Node& n, const Sprite& s, Color c) {
   auto& img = n.Add<UiImage>();
