@@ -86,6 +86,8 @@ void AudioSource::Play() {
   {
     std::lock_guard lock(g_sound_mutex);
     g_played.push_back({clip->name, mute_});
+    // Only the driver reads these; the window would otherwise keep them all.
+    if (g_played.size() > 1000) g_played.erase(g_played.begin(), g_played.begin() + 500);
   }
   if (g_sink) g_sink->Play(serial(), clip, volume, loop, mute_);
 }
