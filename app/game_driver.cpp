@@ -48,7 +48,7 @@ nlohmann::json Items() {
   return out;
 }
 
-const content::StageSpec* CurrentSpec() {
+const content::StagePlan* CurrentPlan() {
   GameSystem* g = GameSystem::Instance();
   if (!g) return nullptr;
   const auto& book = content::Stages();
@@ -61,9 +61,9 @@ const content::StageSpec* CurrentSpec() {
 // input: down on the line, along it and back to the start, then each item,
 // then the finish control. With `stray`, it cuts straight across the shape.
 void Autoplay(Driver& d, bool stray) {
-  const content::StageSpec* spec = CurrentSpec();
+  const content::StagePlan* plan = CurrentPlan();
   Needle* n = TheNeedle();
-  if (!spec || !n) {
+  if (!plan || !n) {
     d.Print({{"autoplay", "no stage to play"}});
     return;
   }
@@ -85,7 +85,7 @@ void Autoplay(Driver& d, bool stray) {
     d.RunFrames(5);
     return;
   }
-  content::Outline path = content::CarvingPath(*spec, 0.04f);
+  content::Outline path = content::CarvingPath(*plan, 0.04f);
   path.push_back(path.front());
   path.push_back(path[1]);  // a little past the start, so the loop is closed
   stroke(path);

@@ -201,13 +201,13 @@ const std::map<std::string, Maker>& Makers() {
 }
 }  // namespace
 
-Outline MakeShape(const nlohmann::json& spec) {
-  if (!spec.is_object() || !spec.contains("shape") || !spec["shape"].is_string())
+Outline MakeShape(const nlohmann::json& plan) {
+  if (!plan.is_object() || !plan.contains("shape") || !plan["shape"].is_string())
     throw std::invalid_argument("a stage needs a \"shape\" name");
-  std::string name = spec["shape"];
+  std::string name = plan["shape"];
   auto it = Makers().find(name);
   if (it == Makers().end()) throw std::invalid_argument("unknown shape \"" + name + "\"");
-  Outline o = it->second(spec);
+  Outline o = it->second(plan);
   if (o.size() < 3) throw std::invalid_argument("shape \"" + name + "\" has too few points");
   return o;
 }

@@ -49,9 +49,9 @@ Vec2 RingPoint(const Outline& o, float deg, float radius, float band) {
   return Vec2{std::cos(deg * kPi / 180), std::sin(deg * kPi / 180)} * r;
 }
 
-StageSpec ParseStage(const nlohmann::json& j, const std::string& where, float radius) {
+StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float radius) {
   if (!j.is_object()) throw std::invalid_argument(where + " is not an object");
-  StageSpec s;
+  StagePlan s;
   try {
     s.outline = MakeShape(j);
   } catch (const std::invalid_argument& e) {
@@ -82,15 +82,15 @@ StageSpec ParseStage(const nlohmann::json& j, const std::string& where, float ra
 
 enum class Which { Inner, Line };
 
-engine::ImagePtr PaintLayer(const StageBook& book, const StageSpec& spec, Which which) {
+engine::ImagePtr PaintLayer(const StageBook& book, const StagePlan& plan, Which which) {
   const float ppu = book.pixels_per_unit;
   const int n = (int)std::ceil(book.candy_radius * 2 * ppu);
   auto img = std::make_shared<Image>(n, n);
   const Vec2 c{n / 2.f, n / 2.f};
   Polygon px;
-  for (Vec2 v : spec.outline) px.push_back(c + v * ppu);
+  for (Vec2 v : plan.outline) px.push_back(c + v * ppu);
   // Distance to the line, only near it (everything farther stays "far").
-  const float reach = (which == Which::Line ? spec.line / 2 : spec.margin) * ppu + 2;
+  const float reach = (which == Which::Line ? plan.line / 2 : plan.margin) * ppu + 2;
   std::vector<float> dist((size_t)n * n, 1e9f);
   for (size_t i = 0; i < px.size(); ++i) {
     Vec2 a = px[i], b = px[(i + 1) % px.size()];
@@ -120,10 +120,10 @@ engine::ImagePtr PaintLayer(const StageBook& book, const StageSpec& spec, Which 
       float cover = 0;
       Color col = honey;
       if (which == Which::Line) {
-        cover = Coverage(d - spec.line / 2 * ppu);
+        cover = Coverage(d - plan.line / 2 * ppu);
         col = pressed;
       } else if (inside) {
-        cover = Coverage(spec.margin * ppu - d);
+        cover = Coverage(plan.margin * ppu - d);
         float shade = 0.94f + 0.06f * Noise(x / 3, y / 3, 11);
         col = {honey.r * shade, honey.g * shade, honey.b * shade, 1};
       }
@@ -168,15 +168,15 @@ engine::ImagePtr OuterDisc(const StageBook& book) {
 class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> {
  public:
   std::shared_ptr<const StageBook> book;
-  std::shared_ptr<const StageSpec> spec;
+  std::shared_ptr<const StagePlan> plan;
   Which which = Which::Line;
   engine::ImagePtr MakeImage() override {
     // A few recent pictures are kept, so a retry is instant.
-    static std::deque<std::pair<std::pair<const StageSpec*, Which>, engine::ImagePtr>> recent;
+    static std::deque<std::pair<std::pair<const StagePlan*, Which>, engine::ImagePtr>> recent;
     for (auto& [k, img] : recent)
-      if (k.first == spec.get() && k.second == which) return img;
-    auto img = PaintLayer(*book, *spec, which);
-    recent.push_front({{spec.get(), which}, img});
+      if (k.first == plan.get() && k.second == which) return img;
+    auto img = PaintLayer(*book, *plan, which);
+    recent.push_front({{plan.get(), which}, img});
     if (recent.size() > 6) recent.pop_back();
     return img;
   }
@@ -216,13 +216,13 @@ const StageBook& Stages() {
   return book;
 }
 
-Outline CarvingPath(const StageSpec& spec, float step) { return Resample(spec.outline, step); }
+Outline CarvingPath(const StagePlan& plan, float step) { return Resample(plan.outline, step); }
 
-Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const StageSpec& spec, int index) {
+Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const StagePlan& plan, int index) {
   const Art& art = GameArt();
   auto shared_book = std::make_shared<const StageBook>(StageBook{book.candy_radius, book.pixels_per_unit, {}, {}});
-  auto shared_spec = std::make_shared<const StageSpec>(spec);
-  Node& root = tree.CreateTemplate(spec.special ? "SpecialCandy" : "Candy " + std::to_string(index + 1));
+  auto shared_plan = std::make_shared<const StagePlan>(plan);
+  Node& root = tree.CreateTemplate(plan.special ? "SpecialCandy" : "Candy " + std::to_string(index + 1));
   auto& candy = root.Add<Dalgona>();
 
   Node& out = MakeLayer(tree, root, "Out", 10);
@@ -231,7 +231,7 @@ Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const S
   disc.pixels_per_unit = book.pixels_per_unit;
   out.Get<engine::SpriteRenderer>()->sprite = disc;
   auto& out_layer = out.Add<DestructibleLayer>();
-  if (!spec.special) out.Add<LayerSplitter>();  // carving the line through frees the shape
+  if (!plan.special) out.Add<LayerSplitter>();  // carving the line through frees the shape
   out.Add<LayerColliderBuilder>();
   tree.CreateNode("Colliders", &out).Add<engine::Collider2D>();
 
@@ -240,7 +240,7 @@ Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const S
     n.Get<engine::SpriteRenderer>()->sprite.pixels_per_unit = book.pixels_per_unit;
     auto& a = n.Add<StageLayerArt>();
     a.book = shared_book;
-    a.spec = shared_spec;
+    a.plan = shared_plan;
     a.which = which;
     return n;
   };
@@ -257,16 +257,16 @@ Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const S
   candy.InSprite = &in_layer;
   candy.OutSprite = &out_layer;
   candy.LineSprite = &line_layer;
-  if (spec.key) {
+  if (plan.key) {
     Node& key = tree.CreateNode("Key", &root);
-    key.local_position = {spec.key->x, spec.key->y, 0};
+    key.local_position = {plan.key->x, plan.key->y, 0};
     auto& sr = key.Add<engine::SpriteRenderer>();
     sr.sprite = art.key_item;
     sr.sorting_order = 20;
     candy.Key = &key.Add<DalgonaGem>();
   }
   int g = 0;
-  for (Vec2 p : spec.gems) {
+  for (Vec2 p : plan.gems) {
     Node& gem = tree.CreateNode("Gem " + std::to_string(++g), &root);
     gem.local_position = {p.x, p.y, 0};
     auto& sr = gem.Add<engine::SpriteRenderer>();

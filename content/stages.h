@@ -15,7 +15,7 @@ class SceneTree;
 
 namespace content {
 
-struct StageSpec {
+struct StagePlan {
   Outline outline;                  // the pressed line's centre, world units
   std::string shape;
   float line = 0.12f;               // width of the pressed line
@@ -28,8 +28,8 @@ struct StageSpec {
 struct StageBook {
   float candy_radius = 2.4f;
   float pixels_per_unit = 110;
-  std::vector<StageSpec> stages;
-  StageSpec special;
+  std::vector<StagePlan> stages;
+  StagePlan special;
 };
 
 // Parses a stage document; throws std::invalid_argument naming the stage
@@ -41,10 +41,10 @@ const std::string& BuiltInStageText();
 
 // Makes a candy template for one stage: root with the Dalgona component, the
 // outer, inner and line layers, and the items.
-engine::Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const StageSpec& spec, int index);
+engine::Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const StagePlan& plan, int index);
 
 // The path a careful player's needle follows to carve the line: the outline
 // resampled every `step` world units.
-Outline CarvingPath(const StageSpec& spec, float step);
+Outline CarvingPath(const StagePlan& plan, float step);
 
 }  // namespace content

@@ -91,8 +91,8 @@ TEST_F(GameFixture, FirstStageFinishNeedsTheLineCarvedAndTheShapeFree) {
 
 TEST_F(GameFixture, FirstStageWithTheLineNearlyDoneButNotClosedCannotFinish) {
   // Everything but the last stretch of the loop: the shape is still joined.
-  const auto& spec = content::Stages().stages[0];
-  content::Outline path = content::CarvingPath(spec, 0.04f);
+  const auto& plan = content::Stages().stages[0];
+  content::Outline path = content::CarvingPath(plan, 0.04f);
   std::string script = "frames 2\npress\n";
   char buf[64];
   std::snprintf(buf, sizeof buf, "needle-to %.4f %.4f\nframes 20\n", path[0].x, path[0].y);
