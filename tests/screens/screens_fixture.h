@@ -25,6 +25,7 @@
 #include "screens/clear_popup.h"
 #include "screens/fail_popup.h"
 #include "screens/new_item_popup.h"
+#include "tests/common/game_session.h"
 
 // Adverts as the mediator hands them over: a shown advert keeps the latest
 // reward action; `reward` (a driver command) earns it, and the action runs
@@ -75,46 +76,25 @@ class FakeAdsRunner : public engine::ComponentOf<FakeAdsRunner> {
 class ScreensFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("dalgona-screens-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::remove_all(dir_);
-    engine::ResetAllSettings();
-    ASSERT_EQ(engine::ApplySettingOverride("save.dir=" + dir_.string()), "");
-    engine::SeedRandom(1);
-    GameSystem::PlayCount = 0;
-    tree_ = std::make_unique<engine::SceneTree>();
-    scene_ = BuildFullScene(*tree_);
+    session_.Start();
     // The app binds the real mediator; these tests bring their own adverts.
     ads_.Bind();
-    tree_->CreateNode("FakeAds").Add<FakeAdsRunner>();
+    Tree().CreateNode("FakeAds").Add<FakeAdsRunner>();
     engine::Driver::AddCommand(
         "reward", [](const std::vector<std::string>& a) { return a.empty() ? "" : "usage: reward"; },
         [](engine::Driver&, const std::vector<std::string>&) {
           if (FakeAds* ads = FakeAds::Current()) ads->earned = true;
         });
-    driver_ = std::make_unique<engine::Driver>(*tree_, out_);
     Run("frames 1");  // the scene starts
   }
   void TearDown() override {
-    driver_.reset();
-    tree_.reset();
+    session_.Stop();
     AdHooks::ShowRewardAds = nullptr;
     AdHooks::ShowInterstitial = nullptr;
     FakeAds::Current() = nullptr;
-    std::filesystem::remove_all(dir_);
-    engine::ResetAllSettings();
   }
 
-  // Runs script lines; returns the JSON lines they printed.
-  std::vector<nlohmann::json> Run(const std::string& script) {
-    out_.str("");
-    std::istringstream in(script);
-    EXPECT_EQ(driver_->Run(in, true), 0) << out_.str();
-    std::vector<nlohmann::json> lines;
-    std::istringstream printed(out_.str());
-    for (std::string l; std::getline(printed, l);) lines.push_back(nlohmann::json::parse(l));
-    return lines;
-  }
+  std::vector<nlohmann::json> Run(const std::string& script) { return session_.Run(script); }
   nlohmann::json Dump() { return Run("dump").at(0); }
   // Taps a control and says whether it was pressed.
   bool Tap(const std::string& path) {
@@ -123,42 +103,38 @@ class ScreensFixture : public ::testing::Test {
   }
   std::string WhyNot(const std::string& path) {
     std::string why;
-    return driver_->FindPressable(path, &why) ? "" : why;
+    return Driver().FindPressable(path, &why) ? "" : why;
   }
   // Frames until `what` first appears in the dump's Shown list (-1: never within `limit`).
   int FramesUntilShown(const std::string& what, int limit = 600) {
     for (int i = 0; i <= limit; ++i) {
       if (IsShown(what)) return i;
-      driver_->RunFrames(1);
+      Driver().RunFrames(1);
     }
     return -1;
   }
   bool IsShown(const std::string& what) {
-    auto shown = engine::ShownScreensAndControls(*tree_);
+    auto shown = engine::ShownScreensAndControls(Tree());
     return std::find(shown.begin(), shown.end(), what) != shown.end();
   }
 
-  GameSystem& Game() { return *GameSystem::Instance(); }
+  GameSystem& Game() { return session_.Game(); }
   PlayerData& Record() { return Game().Data; }
   template <class T>
   T& Screen() {
-    T* s = tree_->FindComponent<T>(true);
+    T* s = Tree().FindComponent<T>(true);
     EXPECT_NE(s, nullptr);
     return *s;
   }
-  engine::SceneTree& Tree() { return *tree_; }
-  engine::Driver& Driver() { return *driver_; }
+
   FakeAds& Ads() { return ads_; }
-  std::filesystem::path SaveDir() const { return dir_; }
+  std::filesystem::path SaveDir() const { return session_.SaveDir(); }
+  engine::SceneTree& Tree() { return session_.Tree(); }
+  engine::Driver& Driver() { return session_.Driver(); }
 
  private:
-  static inline int counter_ = 0;
-  std::filesystem::path dir_;
+  GameSession session_{"screens"};
   FakeAds ads_;
-  std::unique_ptr<engine::SceneTree> tree_;
-  GameScene scene_;
-  std::ostringstream out_;
-  std::unique_ptr<engine::Driver> driver_;
 };
 
 inline int Count(const nlohmann::json& list, const std::string& what) {
