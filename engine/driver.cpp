@@ -42,7 +42,7 @@ bool ParseNumber(const std::string& s, double& out) {
 }
 bool ParseCount(const std::string& s, long long& out) {
   double d;
-  if (!ParseNumber(s, d) || d < 0 || d != std::floor(d) || d > 1e9) return false;
+  if (!ParseNumber(s, d) || d < 0 || d != std::floor(d) || d > 1e7) return false;
   out = (long long)d;
   return true;
 }
@@ -118,9 +118,9 @@ bool Driver::ParseLine(const std::string& raw, int number, ScriptLine& out, std:
     }
     double d;
     long long c;
-    if (out.command == "frames" && !ParseCount(out.args[0], c)) error = "frames needs a whole number of frames";
-    if (out.command == "seconds" && (!ParseNumber(out.args[0], d) || d < 0 || d > 1e7))
-      error = "seconds needs a number of seconds, 0 or more";
+    if (out.command == "frames" && !ParseCount(out.args[0], c)) error = "frames needs a whole number of frames, up to 10000000";
+    if (out.command == "seconds" && (!ParseNumber(out.args[0], d) || d < 0 || d > 86400))
+      error = "seconds needs a number of seconds from 0 to 86400";
     if ((out.command == "drag" || out.command == "press"))
       for (auto& a : out.args)
         if (!ParseNumber(a, d)) error = out.command + " needs numbers, got \"" + a + "\"";
