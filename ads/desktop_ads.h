@@ -70,6 +70,7 @@ class DesktopAds final : public engine::Overlay,
   bool HandlePointer(const engine::PointerEvent& e) override;
   void Draw(engine::Renderer& r) override;
   bool Visible() const override { return card_.has_value(); }
+  bool CoversSoon() const override { return !queue_.empty(); }
 
   // PrimaryAdNetwork
   void Initialize(std::function<void()> on_complete) override;

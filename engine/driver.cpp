@@ -240,7 +240,7 @@ Button* Driver::FindPressable(const std::string& path, std::string* why) {
   Rect r = rect->DrawnRect();
   Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
   for (Overlay* o : tree_.Overlays())
-    if (o->Visible()) return say("covered by an advert");
+    if (o->Visible() || o->CoversSoon()) return say("covered by an advert");
   if (tree_.paused) return say("covered by an advert");
   Node* top = nullptr;
   Node* hit = tree_.HitTest(centre, &top);

@@ -37,6 +37,9 @@ class Overlay {
   virtual bool HandlePointer(const PointerEvent& e) = 0;  // true: consumed
   virtual void Draw(Renderer& r) = 0;
   virtual bool Visible() const = 0;
+  // About to cover the game at the start of the next frame (already shown,
+  // as far as a press made now is concerned).
+  virtual bool CoversSoon() const { return false; }
 };
 
 class SceneTree {

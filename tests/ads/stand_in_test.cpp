@@ -242,3 +242,22 @@ TEST_F(StandIns, TheSameScriptGivesTheSameOutput) {
   EXPECT_NE(first.find("\"Rewarded\":1"), std::string::npos) << first;
   EXPECT_NE(first.find("\"Interstitials\":1"), std::string::npos) << first;
 }
+
+TEST_F(StandIns, AnAdvertAskedForCoversControlsBeforeItsFirstFrame) {
+  Game& g = *game;
+  Node& b = g.tree.CreateNode("Button", g.lifted->node().Parent());
+  b.Add<UiRect>().Place({0.5f, 0.5f}, {0, 0}, {200, 200});
+  b.Add<UiImage>();
+  b.Add<Button>().path = "Test/Button";
+  g.Run("frames 30\n");
+  EXPECT_EQ(g.Run("controls\n"), "{\"controls\":[\"Test/Button\"]}\n");
+  // Asked for inside a frame's work, the card opens at the next frame: a tap
+  // made in between is already covered.
+  EXPECT_TRUE(AdmobManager::ShowInterstitial());
+  EXPECT_FALSE(g.ads().Card().has_value());
+  EXPECT_EQ(g.Run("tap Test/Button\n"), "{\"pressed\":false,\"tap\":\"Test/Button\",\"why\":\"covered by an advert\"}\n");
+  g.Run("frames 1\n");
+  EXPECT_TRUE(g.tree.paused);
+  g.Run("seconds 6\n");
+  EXPECT_EQ(g.Run("controls\n"), "{\"controls\":[\"Test/Button\"]}\n");
+}
