@@ -1,6 +1,7 @@
 // The clear screen: the reward, the advert bonus, the two progress bars and
 // what leaving it does (next or special stage, play count, gifts, keys).
 #include "content/art.h"
+#include "data/file_io.h"
 #include "tests/screens/screens_fixture.h"
 
 using nlohmann::json;
@@ -255,4 +256,29 @@ TEST_F(ClearScreen, FillsAreClampedAndACountPastTheLastMarkerStillBringsTheContr
   EXPECT_EQ(view["SkinFill"], 1.0);
   EXPECT_EQ(view["StageFill"], 1.0);
   EXPECT_GE(FramesUntilShown("ClearPopup/NextObj"), 0);
+}
+
+TEST_F(ClearScreen, WhatTheScreenChangesIsOnDiskAtOnce) {
+  auto stored = [&] {
+    PlayerData r;
+    EXPECT_TRUE(Quorv_FileIO::Func::LoadFiled((SaveDir() / "Data" / "PlayerData").string(), r));
+    return r;
+  };
+  OpenAndWait(2);  // pays, advances both progress values and saves
+  PlayerData on_disk = stored();
+  EXPECT_EQ(on_disk.Gem, 75);
+  EXPECT_EQ(on_disk.GiftSkinValue, 4);
+  EXPECT_EQ(on_disk.SpecialCount, 1);
+  EXPECT_TRUE(on_disk.SpecialFlags[0]);
+  ASSERT_TRUE(Tap("ClearPopup/NextObj"));  // records the clear and its stars
+  on_disk = stored();
+  EXPECT_EQ(on_disk.StageClearDatas.size(), 1u);
+  EXPECT_EQ(on_disk.StageClearStars[0], 2);
+  // The special stage's start also saves the reset count.
+  Record().SpecialCount = 4;
+  Record().SpecialFlags[Game().Index] = false;
+  OpenAndWait(3);
+  ASSERT_TRUE(Tap("ClearPopup/NextObj"));
+  EXPECT_EQ(stored().SpecialCount, 0);
+  EXPECT_TRUE(Game().IsSpecial());
 }
