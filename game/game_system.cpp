@@ -90,6 +90,7 @@ void GameSystem::DestroyLiveCandy() {
     n.name = "Dalgona (old)";
     n.SetActive(false);
     tree().Destroy(&n);
+    if (LayerSplitter::NowDalgonaParent.get() == &n) LayerSplitter::NowDalgonaParent = {};
   }
   Dalgona = {};
 }
@@ -232,12 +233,15 @@ void GameSystem::GameOver() {
 }
 
 Sequence GameSystem::FailAsync() {
+  // The candy that broke: a stage loaded meanwhile must not be failed.
+  Ref<::Dalgona> broken = Dalgona;
   if (SpriteRenderer* p = Plate.get()) p->node().SetActive(true);
   co_await WaitSeconds{1.0};
+  if (!broken || Dalgona.get() != broken.get()) co_return;
   if (SpriteRenderer* p = Plate.get()) p->node().SetActive(false);
   last_result_ = "fail";
   if (FailPopupApi* p = FailPopup.get()) p->Open();
-  if (::Dalgona* d = Dalgona.get()) d->FailFracture();
+  broken->FailFracture();
 }
 
 // ---------------------------------------------------------------- economy

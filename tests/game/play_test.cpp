@@ -133,6 +133,20 @@ TEST_F(GameFixture, StrayingIntoTheShapeBreaksTheCandy) {
   EXPECT_EQ(out[1]["Result"], "fail");
 }
 
+TEST_F(GameFixture, AStageLoadedWhileTheCrackShowsIsNotFailed) {
+  // Stage selection may load another stage during the second the broken
+  // candy stays in view; the new stage plays on.
+  auto broke = Run("stage 2\nautoplay stray\nframes 2\ndump");
+  ASSERT_EQ(broke[0]["Broken"], true);
+  auto out = Run("stage 3\nseconds 1.5\ndump");
+  EXPECT_EQ(out[0]["Index"], 3);
+  EXPECT_EQ(out[0]["GameLife"], true);
+  EXPECT_EQ(out[0]["Broken"], false);
+  EXPECT_EQ(out[0]["Damage"], 0.0);
+  EXPECT_EQ(fail_->opened, 0);
+  EXPECT_EQ(Count(out[0]["Sounds"], "break"), 0);
+}
+
 TEST_F(GameFixture, ClearingTheLastStageLoadsItAgain) {
   int last = (int)Game().DalgonaPrefabs.size() - 1;
   Run("stage " + std::to_string(last) + "\nframes 1");
