@@ -192,8 +192,9 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   AppOptions opt;
   std::string msg;
   if (!ParseAppOptions(argc, argv, opt, msg)) {
-    std::cerr << msg;
-    return msg.rfind("usage", 0) == 0 ? 0 : 2;
+    bool help = msg.rfind("usage", 0) == 0;  // asked for, not a mistake
+    (help ? std::cout : std::cerr) << msg;
+    return help ? 0 : 2;
   }
   if (SDL_Init(0) != 0 || TTF_Init() != 0) {
     std::cerr << "dalgona: SDL failed to start: " << SDL_GetError() << "\n";
