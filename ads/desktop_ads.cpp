@@ -99,6 +99,23 @@ class StandInAdvert : public std::enable_shared_from_this<StandInAdvert> {
   std::shared_ptr<T> Self() {
     return std::static_pointer_cast<T>(shared_from_this());
   }
+  // The loaded and opening events the two full-screen kinds share.
+  template <class T>
+  void EndLoad(bool ok) {
+    state = ok ? State::Loaded : State::Failed;
+    auto self = Self<T>();
+    Post(false, [self, ok] {
+      if (ok && self->on_loaded) self->on_loaded();
+      if (!ok && self->on_failed_to_load) self->on_failed_to_load({3, "no fill"});
+    });
+  }
+  template <class T>
+  void PostOpening() {
+    auto self = Self<T>();
+    Post(false, [self] {
+      if (self->on_opening) self->on_opening();
+    });
+  }
 
  private:
   std::weak_ptr<DesktopAds> host_;
@@ -137,20 +154,8 @@ class StandInRewarded final : public RewardedAd, public StandInAdvert {
       if (self->on_failed_to_show) self->on_failed_to_show({1, "the advert has not loaded"});
     });
   }
-  void LoadEnded(bool ok) override {
-    state = ok ? State::Loaded : State::Failed;
-    auto self = Self<StandInRewarded>();
-    Post(false, [self, ok] {
-      if (ok && self->on_loaded) self->on_loaded();
-      if (!ok && self->on_failed_to_load) self->on_failed_to_load({3, "no fill"});
-    });
-  }
-  void Opened() override {
-    auto self = Self<StandInRewarded>();
-    Post(false, [self] {
-      if (self->on_opening) self->on_opening();
-    });
-  }
+  void LoadEnded(bool ok) override { EndLoad<StandInRewarded>(ok); }
+  void Opened() override { PostOpening<StandInRewarded>(); }
   void Ended(bool watched) override {
     auto self = Self<StandInRewarded>();
     if (watched)
@@ -172,20 +177,8 @@ class StandInInterstitial final : public InterstitialAd, public StandInAdvert {
   void Show() override {
     ShowCard([] {});  // this advert kind has no failed-to-show event
   }
-  void LoadEnded(bool ok) override {
-    state = ok ? State::Loaded : State::Failed;
-    auto self = Self<StandInInterstitial>();
-    Post(false, [self, ok] {
-      if (ok && self->on_loaded) self->on_loaded();
-      if (!ok && self->on_failed_to_load) self->on_failed_to_load({3, "no fill"});
-    });
-  }
-  void Opened() override {
-    auto self = Self<StandInInterstitial>();
-    Post(false, [self] {
-      if (self->on_opening) self->on_opening();
-    });
-  }
+  void LoadEnded(bool ok) override { EndLoad<StandInInterstitial>(ok); }
+  void Opened() override { PostOpening<StandInInterstitial>(); }
   void Ended(bool) override {
     auto self = Self<StandInInterstitial>();
     Post(false, [self] {
