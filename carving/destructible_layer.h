@@ -66,7 +66,6 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
 
   void Created() override;
   void OnDestroy() override;
-  void RemapRefs(const engine::RefRemapper&) override {}
 
  private:
   void Build();

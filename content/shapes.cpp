@@ -212,12 +212,6 @@ Outline MakeShape(const nlohmann::json& plan) {
   return o;
 }
 
-std::vector<std::string> ShapeNames() {
-  std::vector<std::string> out;
-  for (auto& [k, v] : Makers()) out.push_back(k);
-  return out;
-}
-
 float Perimeter(const Outline& o) {
   float total = 0;
   for (size_t i = 0; i < o.size(); ++i) total += (o[(i + 1) % o.size()] - o[i]).Length();

@@ -14,7 +14,6 @@ using Outline = std::vector<engine::Vec2>;
 // Builds the outline a stage describes: {"shape": "star", "size": 1.5, ...}.
 // Throws std::invalid_argument for an unknown shape or a bad parameter.
 Outline MakeShape(const nlohmann::json& plan);
-std::vector<std::string> ShapeNames();
 
 // Total length of a closed outline.
 float Perimeter(const Outline& o);

@@ -33,7 +33,6 @@ class Physics2D {
   void Step(Node& root);
   bool Touching(const Collider2D& a, const Collider2D& b) const;
   void Forget(const Collider2D& c);
-  size_t ContactCount() const { return contacts_.size(); }
 
  private:
   std::set<std::pair<uint64_t, uint64_t>> contacts_;  // collider serials, low first

@@ -46,7 +46,6 @@ void ParticleEmitter::Emit(int n) {
     particles_.push_back({at, {std::cos(ang) * sp, std::sin(ang) * sp + speed * 0.5f}, 0,
                           lifetime * EffectRandom(0.6f, 1.0f), particle_size * EffectRandom(0.6f, 1.2f)});
   }
-  emitted_ += n;
   if (particles_.size() > 512) particles_.erase(particles_.begin(), particles_.begin() + (particles_.size() - 512));
 }
 

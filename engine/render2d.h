@@ -47,11 +47,9 @@ class ParticleEmitter : public ComponentOf<ParticleEmitter> {
   void Emit(int n);
   void Update() override;
   const std::vector<Particle>& Particles() const { return particles_; }
-  long long EmittedTotal() const { return emitted_; }
 
  private:
   std::vector<Particle> particles_;
-  long long emitted_ = 0;
 };
 
 // A sound: mono float samples at 44.1 kHz, made by code.

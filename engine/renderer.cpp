@@ -34,8 +34,6 @@ std::string FontPath(bool bold) {
   return {};
 }
 
-bool Renderer::FontAvailable() { return !FontPath(true).empty(); }
-
 Renderer::Renderer(SDL_Renderer* r) : r_(r) {
   if (!TTF_WasInit()) TTF_Init();
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);

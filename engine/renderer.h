@@ -36,7 +36,6 @@ class Renderer {
   void DrawText(const std::string& text, Rect box, float size, Color c, TextAlign align, bool bold);
 
   SDL_Renderer* sdl() const { return r_; }
-  static bool FontAvailable();
 
  private:
   struct Tex {

@@ -43,7 +43,7 @@ class UiRect : public ComponentOf<UiRect> {
   Vec2 ScreenPivot() const;
 };
 
-enum class FillMethod { Horizontal, Vertical, Radial };
+enum class FillMethod { Horizontal, Vertical };
 
 class UiImage : public ComponentOf<UiImage> {
  public:
