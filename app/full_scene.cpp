@@ -2,6 +2,7 @@
 
 #include "ads/ads.h"
 #include "app/game_scene.h"
+#include "content/art.h"
 #include "engine/scene_tree.h"
 #include "game/ads_hooks.h"
 #include "screens/screens.h"
@@ -9,8 +10,9 @@
 GameScene BuildFullScene(engine::SceneTree& tree) {
   RegisterGameDriver();
   ads::RegisterAdDriverCommands();
-  GameScene scene = BuildGameScene(tree);
-  BuildScreens(*scene.game, *scene.popups);
+  const content::Art& art = content::GameArt();
+  GameScene scene = BuildGameScene(tree, art);
+  BuildScreens(*scene.game, *scene.popups, art);
   AdmobManager& ads = ads::CreateAdServices(tree);
   ads.rects = {scene.hud->Get<engine::UiRect>()};  // the play screen stays above the banner
   AdHooks::ShowRewardAds = &AdmobManager::ShowRewardAds;

@@ -182,6 +182,18 @@ engine::SoundClipPtr Noise(std::string name, float seconds, float gain) {
   return clip;
 }
 
+// What decides play rather than looks: the brushes that cut and the sounds.
+void AddBrushesAndSounds(Art& a) {
+  a.needle_brush = DiscBrush();
+  a.crack = Crack();
+  a.music = Tone("music", {{392, 0.4f}, {440, 0.4f}, {523, 0.4f}, {440, 0.4f}, {349, 0.4f}, {392, 0.8f}, {0, 0.6f}}, 0.08f, 2);
+  a.break_sound = Noise("break", 0.6f, 0.5f);
+  a.clear_sound = Tone("clear", {{523, 0.12f}, {659, 0.12f}, {784, 0.3f}}, 0.25f, 4);
+  a.fail_sound = Tone("fail", {{330, 0.2f}, {262, 0.4f}}, 0.25f, 3);
+  a.pick_sound = Tone("pick", {{988, 0.08f}}, 0.2f, 20);
+  a.click_sound = Tone("click", {{660, 0.04f}}, 0.15f, 40);
+}
+
 Art MakeArt() {
   Art a;
   a.needles = {Needle({0.78f, 0.8f, 0.84f, 1}, {0.9f, 0.3f, 0.3f, 1}), Needle({0.95f, 0.8f, 0.3f, 1}, {1, 1, 1, 1}),
@@ -228,14 +240,7 @@ Art MakeArt() {
     FillRoundRect(*img, {8, 6, 64, 56}, 10, {0.8f, 0.8f, 0.85f, 1});
     a.lock = MakeSprite(img, 100, {0.5f, 0.5f}, "lock");
   }
-  a.needle_brush = DiscBrush();
-  a.crack = Crack();
-  a.music = Tone("music", {{392, 0.4f}, {440, 0.4f}, {523, 0.4f}, {440, 0.4f}, {349, 0.4f}, {392, 0.8f}, {0, 0.6f}}, 0.08f, 2);
-  a.break_sound = Noise("break", 0.6f, 0.5f);
-  a.clear_sound = Tone("clear", {{523, 0.12f}, {659, 0.12f}, {784, 0.3f}}, 0.25f, 4);
-  a.fail_sound = Tone("fail", {{330, 0.2f}, {262, 0.4f}}, 0.25f, 3);
-  a.pick_sound = Tone("pick", {{988, 0.08f}}, 0.2f, 20);
-  a.click_sound = Tone("click", {{660, 0.04f}}, 0.15f, 40);
+  AddBrushesAndSounds(a);
   return a;
 }
 }  // namespace
@@ -243,6 +248,34 @@ Art MakeArt() {
 const Art& GameArt() {
   static const Art art = MakeArt();
   return art;
+}
+
+Art FlatArt() {
+  Art a;
+  uint8_t shade = 0;
+  // A distinct picture per sprite, so a test can tell which one is shown.
+  auto flat = [&](float ppu, Vec2 pivot, std::string name) {
+    ++shade;
+    return MakeSprite(std::make_shared<Image>(4, 4, Color{shade / 255.f, 0.5f, 0.5f, 1}), ppu, pivot, std::move(name));
+  };
+  for (int i = 0; i < 8; ++i) a.needles.push_back(flat(120, {0.5f, 0}, "needle"));
+  for (int i = 0; i < 12; ++i) a.plates.push_back(flat(123, {0.5f, 0.5f}, "plate"));
+  for (int i = 0; i < 6; ++i) a.timers.push_back(flat(100, {0.5f, 0.5f}, "timer"));
+  for (int d = 0; d < 10; ++d) a.digits.push_back(flat(100, {0.5f, 0.5f}, "digit " + std::to_string(d)));
+  a.colon = flat(100, {0.5f, 0.5f}, "colon");
+  a.key_on = flat(100, {0.5f, 0.5f}, "key");
+  a.key_off = flat(100, {0.5f, 0.5f}, "key");
+  a.key_item = flat(220, {0.5f, 0.5f}, "key");
+  a.gem_item = flat(250, {0.5f, 0.5f}, "gem");
+  a.gem_icon = flat(100, {0.5f, 0.5f}, "gem");
+  a.star_on = flat(100, {0.5f, 0.5f}, "star");
+  a.star_off = flat(100, {0.5f, 0.5f}, "star");
+  a.box_closed = flat(100, {0.5f, 0.5f}, "box");
+  a.box_open = flat(100, {0.5f, 0.5f}, "box open");
+  a.red_dot = flat(100, {0.5f, 0.5f}, "red dot");
+  a.lock = flat(100, {0.5f, 0.5f}, "lock");
+  AddBrushesAndSounds(a);
+  return a;
 }
 
 }  // namespace content

@@ -341,8 +341,7 @@ nlohmann::json ScreensDump() {
 }
 }  // namespace
 
-Screens BuildScreens(GameSystem& game, Node& popups) {
-  const content::Art& art = content::GameArt();
+Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art) {
   Screens s;
   // Built bottom to top (see the header).
   Node& opener_slot = Stretch(popups, "BonusOpener");

@@ -12,6 +12,9 @@
 namespace engine {
 class Node;
 }  // namespace engine
+namespace content {
+struct Art;
+}  // namespace content
 class GameSystem;
 class ClearPopup;
 class FailPopup;
@@ -30,4 +33,5 @@ struct Screens {
 };
 
 // Also adds the driver's "Screens" dump field: what each shown screen shows.
-Screens BuildScreens(GameSystem& game, engine::Node& popups);
+// `art`: the game's pictures (content::GameArt()), or flat stand-ins in tests.
+Screens BuildScreens(GameSystem& game, engine::Node& popups, const content::Art& art);
