@@ -145,53 +145,27 @@ ImagePtr Crack() {
   return img;
 }
 
+// A soft shadow with a bright ring round it: reads on light and dark candy.
+Sprite NeedleTarget() {
+  auto img = NewImage(112, 112);
+  Vec2 c{56, 56};
+  for (int i = 0; i < 8; ++i) FillCircle(*img, c, 40 - i * 3.f, {0.2f, 0.08f, 0.02f, 0.05f});
+  Ring(*img, c, 46, 9, {0.25f, 0.1f, 0.02f, 0.55f});
+  Ring(*img, c, 46, 5, {1, 0.97f, 0.9f, 0.95f});
+  FillCircle(*img, c, 4, {1, 0.97f, 0.9f, 0.9f});
+  return MakeSprite(img, 150, {0.5f, 0.5f}, "needle target");
+}
+
 ImagePtr DiscBrush() {
   auto img = NewImage(32, 32);
   FillCircle(*img, {16, 16}, 15.5f, Color::White());
   return img;
 }
 
-// ---- sounds (mono, 44.1 kHz)
-constexpr int kRate = 44100;
-engine::SoundClipPtr Tone(std::string name, std::vector<std::pair<float, float>> notes, float gain, float decay) {
-  auto clip = std::make_shared<engine::SoundClip>();
-  clip->name = std::move(name);
-  for (auto [freq, seconds] : notes) {
-    int n = (int)(seconds * kRate);
-    for (int i = 0; i < n; ++i) {
-      float t = (float)i / kRate;
-      float env = std::exp(-t * decay) * std::min(1.f, t * 200);
-      clip->samples.push_back(gain * env * (freq > 0 ? std::sin(2 * kPi * freq * t) : 0.f));
-    }
-  }
-  return clip;
-}
-
-engine::SoundClipPtr Noise(std::string name, float seconds, float gain) {
-  auto clip = std::make_shared<engine::SoundClip>();
-  clip->name = std::move(name);
-  uint32_t s = 1;
-  int n = (int)(seconds * kRate);
-  float prev = 0;
-  for (int i = 0; i < n; ++i) {
-    s = s * 1664525u + 1013904223u;
-    float v = ((float)(s >> 8) / 8388608.f - 1) * gain * std::exp(-6.f * i / n);
-    prev = prev * 0.6f + v * 0.4f;
-    clip->samples.push_back(prev);
-  }
-  return clip;
-}
-
-// What decides play rather than looks: the brushes that cut and the sounds.
-void AddBrushesAndSounds(Art& a) {
+// What decides play rather than looks: the brushes that cut.
+void AddBrushes(Art& a) {
   a.needle_brush = DiscBrush();
   a.crack = Crack();
-  a.music = Tone("music", {{392, 0.4f}, {440, 0.4f}, {523, 0.4f}, {440, 0.4f}, {349, 0.4f}, {392, 0.8f}, {0, 0.6f}}, 0.08f, 2);
-  a.break_sound = Noise("break", 0.6f, 0.5f);
-  a.clear_sound = Tone("clear", {{523, 0.12f}, {659, 0.12f}, {784, 0.3f}}, 0.25f, 4);
-  a.fail_sound = Tone("fail", {{330, 0.2f}, {262, 0.4f}}, 0.25f, 3);
-  a.pick_sound = Tone("pick", {{988, 0.08f}}, 0.2f, 20);
-  a.click_sound = Tone("click", {{660, 0.04f}}, 0.15f, 40);
 }
 
 Art MakeArt() {
@@ -240,7 +214,8 @@ Art MakeArt() {
     FillRoundRect(*img, {8, 6, 64, 56}, 10, {0.8f, 0.8f, 0.85f, 1});
     a.lock = MakeSprite(img, 100, {0.5f, 0.5f}, "lock");
   }
-  AddBrushesAndSounds(a);
+  a.needle_target = NeedleTarget();
+  AddBrushes(a);
   return a;
 }
 }  // namespace
@@ -274,7 +249,8 @@ Art FlatArt() {
   a.box_open = flat(100, {0.5f, 0.5f}, "box open");
   a.red_dot = flat(100, {0.5f, 0.5f}, "red dot");
   a.lock = flat(100, {0.5f, 0.5f}, "lock");
-  AddBrushesAndSounds(a);
+  a.needle_target = flat(150, {0.5f, 0.5f}, "needle target");
+  AddBrushes(a);
   return a;
 }
 

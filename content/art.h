@@ -1,5 +1,5 @@
 #pragma once
-// The game's pictures and sounds, made by code at start-up.
+// The game's pictures, made by code at start-up (sounds: content/sounds.h).
 #include <vector>
 
 #include "engine/image.h"
@@ -20,9 +20,9 @@ struct Art {
   engine::Sprite box_closed, box_open;  // chest room
   engine::Sprite red_dot;
   engine::Sprite lock;
+  engine::Sprite needle_target;         // the ring under a raised needle
   engine::ImagePtr needle_brush;        // the needle's stamp and line brush
   engine::ImagePtr crack;               // the game-over crack brush
-  engine::SoundClipPtr music, break_sound, clear_sound, fail_sound, pick_sound, click_sound;
 };
 
 // Made once; later calls return the same pictures.
@@ -30,8 +30,7 @@ const Art& GameArt();
 
 // The same sprites, counts and names as GameArt, each a flat 4 x 4 picture,
 // made in a blink: for tests that never look at the pictures. The brushes
-// and sounds are the game's own: they decide what a cut removes and what is
-// heard.
+// are the game's own: they decide what a cut removes.
 Art FlatArt();
 
 }  // namespace content

@@ -2,8 +2,8 @@
 // Builds the result and reward screens under the play scene's popup layer
 // and hands them to the game controller.
 //
-//   GameScene scene = BuildGameScene(tree);
-//   BuildScreens(*scene.game, *scene.popups);
+//   GameScene scene = BuildGameScene(tree, art);
+//   BuildScreens(*scene.game, *scene.popups, art);
 //
 // Every screen starts hidden. Drawing order under `popups` (later on top):
 // the bonus opener, ClearPopup, FailPopup, BonusPopup, CHESTROOMPopup,
