@@ -33,7 +33,7 @@ enum class Build {
 
 class GameSession {
  public:
-  explicit GameSession(const std::string& name, Build build = Build::Play) : build_(build) {
+  explicit GameSession(const std::string& name, Build build = Build::Whole) : build_(build) {
     dir_ = std::filesystem::temp_directory_path() /
            ("dalgona-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::remove_all(dir_);
