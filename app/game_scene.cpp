@@ -1,6 +1,7 @@
 #include "app/game_scene.h"
 
 #include "content/art.h"
+#include "content/sounds.h"
 #include "content/stages.h"
 #include "engine/driver.h"
 #include "engine/render2d.h"
@@ -106,13 +107,13 @@ GameScene BuildGameScene(SceneTree& tree) {
 
   Node& sound = tree.CreateNode("Sound");
   auto& bgm = sound.Add<AudioSource>();
-  bgm.clip = art.music;
+  bgm.clip = content::GameSounds().music;
   bgm.loop = true;
   bgm.volume = 0.6f;
   bgm.play_on_start = true;
   Node& brk = tree.CreateNode("BreakSound", &sound);
   auto& break_src = brk.Add<AudioSource>();
-  break_src.clip = art.break_sound;
+  break_src.clip = content::GameSounds().break_sound;
 
   // --- UI
   Node& canvas = tree.CreateNode("Canvas");

@@ -15,6 +15,7 @@
 #include "engine/scene_tree.h"
 #include "engine/sdl_audio.h"
 #include "engine/settings.h"
+#include "engine/strict_number.h"
 #include "engine/ui.h"
 
 namespace engine {
@@ -144,12 +145,13 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& o, std::string& msg) {
     } else if (a == "--seed") {
       const char* v = value("--seed");
       if (!v) return false;
-      char* end = nullptr;
-      o.seed = std::strtoull(v, &end, 10);
-      if (!end || *end) {
-        msg = "--seed needs a whole number\n";
+      // Digits only, up to 2^63 - 1: a sign or a number that would wrap is refused.
+      auto seed = ParseWhole(v, 0, INT64_MAX);
+      if (!seed) {
+        msg = std::string("--seed needs ") + WholeRangeText(0, INT64_MAX) + ", got \"" + v + "\"\n";
         return false;
       }
+      o.seed = (uint64_t)*seed;
       o.seeded = true;
     } else if (a == "--save-dir") {
       const char* v = value("--save-dir");
@@ -170,7 +172,12 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& o, std::string& msg) {
     } else if (a == "--frames") {
       const char* v = value("--frames");
       if (!v) return false;
-      o.quit_after_frames = std::atoi(v);
+      auto frames = ParseWhole(v, 1, INT32_MAX);
+      if (!frames) {
+        msg = std::string("--frames needs ") + WholeRangeText(1, INT32_MAX) + ", got \"" + v + "\"\n";
+        return false;
+      }
+      o.quit_after_frames = (int)*frames;
     } else if (a == "--screenshot") {
       const char* v = value("--screenshot");
       if (!v) return false;

@@ -1,6 +1,7 @@
 #include "screens/screens.h"
 
 #include "content/art.h"
+#include "content/sounds.h"
 #include "engine/scene_tree.h"
 #include "game/game_system.h"
 #include "screens/chest_room.h"
@@ -93,13 +94,13 @@ ClearPopup& BuildClear(Node& popups, GameSystem& game, const content::Art& art) 
   clear.NextObj = &Hidden(next.node());
 
   auto& sound = root.tree().CreateNode("Sound", &root).Add<AudioSource>();
-  sound.clip = art.clear_sound;
+  sound.clip = content::GameSounds().clear_sound;
   clear.source = &sound;
   Hidden(root);
   return clear;
 }
 
-FailPopup& BuildFail(Node& popups, GameSystem& game, const content::Art& art) {
+FailPopup& BuildFail(Node& popups, GameSystem& game) {
   Node& root = ScreenRoot(popups, "FailPopup");
   Node& card = Card(root, kResultCard, &kCandyWindow);
   auto& fail = root.Add<FailPopup>();
@@ -124,7 +125,7 @@ FailPopup& BuildFail(Node& popups, GameSystem& game, const content::Art& art) {
   fail.RetryObj = &Hidden(retry.node());
 
   auto& before = root.tree().CreateNode("Sound", &root).Add<AudioSource>();
-  before.clip = art.fail_sound;
+  before.clip = content::GameSounds().fail_sound;
   fail.before = &before;
   auto& mark_sound = root.tree().CreateNode("MarkSound", &root).Add<AudioSource>();
   mark_sound.clip = MarkSound();
@@ -279,7 +280,7 @@ Screens BuildScreens(GameSystem& game, Node& popups) {
   Node& opener_slot = Stretch(popups, "BonusOpener");
   s.menus = BuildMenus(game, popups);
   s.clear = &BuildClear(popups, game, art);
-  s.fail = &BuildFail(popups, game, art);
+  s.fail = &BuildFail(popups, game);
   s.bonus = &BuildBonus(popups, art);
   s.chest_room = &BuildChestRoom(popups, art);
   s.new_plate = &BuildNewPlate(popups);
