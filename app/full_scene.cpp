@@ -2,6 +2,7 @@
 
 #include "ads/ads.h"
 #include "app/game_scene.h"
+#include "app/screens_dump.h"
 #include "content/art.h"
 #include "engine/scene_tree.h"
 #include "game/ads_hooks.h"
@@ -9,6 +10,7 @@
 
 GameScene BuildFullScene(engine::SceneTree& tree) {
   RegisterGameDriver();
+  RegisterScreensDump();
   ads::RegisterAdDriverCommands();
   const content::Art& art = content::GameArt();
   GameScene scene = BuildGameScene(tree, art);

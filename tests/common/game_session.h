@@ -14,6 +14,7 @@
 
 #include "app/full_scene.h"
 #include "app/game_scene.h"
+#include "app/screens_dump.h"
 #include "content/art.h"
 #include "engine/driver.h"
 #include "engine/random.h"
@@ -58,7 +59,10 @@ class GameSession {
     } else {
       RegisterGameDriver();
       scene_ = BuildGameScene(*tree_, Art());
-      if (build_ == Build::PlayScreens) BuildScreens(*scene_.game, *scene_.popups, Art());
+      if (build_ == Build::PlayScreens) {
+        RegisterScreensDump();
+        BuildScreens(*scene_.game, *scene_.popups, Art());
+      }
     }
     driver_ = std::make_unique<engine::Driver>(*tree_, out_);
   }
