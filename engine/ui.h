@@ -98,6 +98,7 @@ class GridLayout : public ComponentOf<GridLayout> {
   Vec2 spacing{0, 0};
   int columns = 3;  // fixed column count
   Vec2 padding{0, 0};  // from the left and top edges
+  float padding_bottom = 0;
   void Update() override { Apply(); }
   void Apply();
 };
