@@ -210,7 +210,10 @@ void Driver::Execute(const ScriptLine& l) {
 }
 
 void Driver::RunFrames(int n) {
-  for (int i = 0; i < n; ++i) tree_.RunFrame(kFrame);
+  for (int i = 0; i < n && frame_budget_ != 0; ++i) {
+    if (frame_budget_ > 0) --frame_budget_;
+    tree_.RunFrame(kFrame);
+  }
 }
 
 // Bytes that are not UTF-8 (an echoed path, a log line) come out as U+FFFD.

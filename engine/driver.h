@@ -53,6 +53,9 @@ class Driver {
   static bool ParseLine(const std::string& text, int number, ScriptLine& out, std::string& error);
 
   void RunFrames(int n);
+  // At most `frames` more frames run from now on (RunFrames stops early);
+  // negative: no bound. For fuzzing, where a script may ask for days.
+  void SetFrameBudget(long long frames) { frame_budget_ = frames; }
   void Print(const nlohmann::json& j);
   void Press(Vec2 at);
   void Drag(Vec2 delta);
@@ -73,6 +76,7 @@ class Driver {
   std::ostream& out_;
   Vec2 pointer_;
   bool pointer_down_ = false;
+  long long frame_budget_ = -1;
   struct Shot;
   std::unique_ptr<Shot> shot_;
 };
