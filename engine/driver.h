@@ -56,6 +56,8 @@ class Driver {
   // At most `frames` more frames run from now on (RunFrames stops early);
   // negative: no bound. For fuzzing, where a script may ask for days.
   void SetFrameBudget(long long frames) { frame_budget_ = frames; }
+  // The window runs each frame itself (drawn, paced); false there stops the script.
+  void SetFrameStep(std::function<bool(double dt)> step) { step_ = std::move(step); }
   void Print(const nlohmann::json& j);
   void Press(Vec2 at);
   void Drag(Vec2 delta);
@@ -79,6 +81,8 @@ class Driver {
   long long frame_budget_ = -1;
   struct Shot;
   std::unique_ptr<Shot> shot_;
+  std::function<bool(double)> step_;
+  bool stopped_ = false;
 };
 
 // Nodes marked as screens appear by name in the dump's "Shown" list.
