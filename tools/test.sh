@@ -10,3 +10,10 @@ for preset in debug asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# The browser build, played in headless Chromium (CI installs its toolchain).
+if command -v emcc >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then
+  echo "== browser"
+  bash tools/web.sh --test
+else
+  echo "== browser: skipped (no web toolchain; bash tools/setup.sh --web installs it)"
+fi
