@@ -8,7 +8,31 @@
 
 namespace {
 engine::Ref<AdmobManager> instance;
-std::function<void()> EndAdAction;  // main loop only
+// A reward action belongs to the one show of a rewarded advert it was given
+// for: it runs only when that advert pays, and is dropped when that advert
+// ends without paying. Shows are numbered from 1 on the main loop; 0 is none.
+struct PendingReward {
+  std::function<void()> act;
+  uint64_t show = 0;
+};
+PendingReward EndAdAction;  // main loop only
+std::atomic<uint64_t> g_shows{0};
+// The latest show that paid its reward, and the latest that ended (closed,
+// skipped or failed to show). Set from any thread; only ever raised, so a
+// late event of an older advert cannot hide a newer one.
+std::atomic<uint64_t> g_earned_show{0};
+std::atomic<uint64_t> g_ended_show{0};
+void Raise(std::atomic<uint64_t>& to, uint64_t show) {
+  uint64_t seen = to.load();
+  while (show > seen && !to.compare_exchange_weak(seen, show)) {
+  }
+}
+// The show the current primary rewarded advert is on (one slot per advert
+// object, read by its event handlers), and the second service's.
+using ShowSlot = std::shared_ptr<std::atomic<uint64_t>>;
+ShowSlot rewardedShow = std::make_shared<std::atomic<uint64_t>>(0);
+std::atomic<uint64_t> g_second_rewarded_show{0};
+
 std::shared_ptr<ads::RewardedAd> rewardedAd;
 std::shared_ptr<ads::InterstitialAd> interstitialAd;
 
@@ -87,6 +111,10 @@ void AdmobManager::Update() {
   // Cleared before the action runs: a reward landing meanwhile is kept for
   // the next frame instead of being wiped by a late store.
   if (RewardAct.exchange(false)) RewardAction();
+  // The service reports the reward before the close, so a close seen here
+  // comes after any reward of the same show, which ran above.
+  if (EndAdAction.show != 0 && g_ended_show.load() >= EndAdAction.show && g_earned_show.load() != EndAdAction.show)
+    EndAdAction = {};
 }
 
 void AdmobManager::RemapRefs(const engine::RefRemapper& map) {
@@ -95,27 +123,33 @@ void AdmobManager::RemapRefs(const engine::RefRemapper& map) {
 }
 
 void AdmobManager::RewardAction() {
+  // Only the advert the action was given for pays it; a reward of any
+  // other show leaves it be.
+  if (!EndAdAction.act || g_earned_show.load() != EndAdAction.show) return;
   // Taken out first, so an action that asks for another advert keeps the
   // new one pending, and an action that throws is not run again.
-  std::function<void()> act = std::move(EndAdAction);
-  EndAdAction = nullptr;
-  if (!act) return;
+  std::function<void()> act = std::move(EndAdAction.act);
+  EndAdAction = {};
   ++g_actions_run;
   act();
 }
 
 bool AdmobManager::ShowRewardAds(std::function<void()> _act) {
-  EndAdAction = std::move(_act);
+  // Replaces any action still pending: its advert can no longer pay it.
+  EndAdAction = {std::move(_act), ++g_shows};
   if (rewardedAd && rewardedAd->IsLoaded()) {
+    rewardedShow->store(EndAdAction.show);
     rewardedAd->Show();
     return true;
   }
   LoadRewardAds();
   ads::SecondAdService* second = ads::Second();
   if (second && second->IsReady(kRewardedPlacement)) {
+    g_second_rewarded_show = EndAdAction.show;
     second->Show(kRewardedPlacement);
     return true;
   }
+  EndAdAction = {};  // nothing shown: nothing can pay it later
   return false;
 }
 
@@ -205,13 +239,24 @@ void AdmobManager::LoadRewardAds() {
   ads::PrimaryAdNetwork* primary = ads::Primary();
   if (!primary) return;
   auto ad = primary->CreateRewardedAd(Get_RewardAds_UnitIDByType());
+  ShowSlot show = std::make_shared<std::atomic<uint64_t>>(0);
   ad->on_loaded = [] { HandleRewardedAdLoaded(); };
   ad->on_failed_to_load = [](const ads::AdError& e) { HandleRewardedAdFailedToLoad(e); };
   ad->on_opening = [] { HandleRewardedAdOpening(); };
-  ad->on_failed_to_show = [](const ads::AdError& e) { HandleRewardedAdFailedToShow(e); };
-  ad->on_user_earned_reward = [](const ads::Reward& r) { HandleUserEarnedReward(r); };
-  ad->on_closed = [] { HandleRewardedAdClosed(); };
+  ad->on_failed_to_show = [show](const ads::AdError& e) {
+    Raise(g_ended_show, show->load());
+    HandleRewardedAdFailedToShow(e);
+  };
+  ad->on_user_earned_reward = [show](const ads::Reward& r) {
+    Raise(g_earned_show, show->load());  // before the flag, so the frame step sees whose reward it is
+    HandleUserEarnedReward(r);
+  };
+  ad->on_closed = [show] {
+    Raise(g_ended_show, show->load());
+    HandleRewardedAdClosed();
+  };
   rewardedAd = ad;
+  rewardedShow = show;
   ad->LoadAd(ads::AdRequest{});
 }
 
@@ -263,10 +308,18 @@ void AdmobManager::HandleSecondAdReady(const std::string&) {}
 void AdmobManager::HandleSecondAdError(const std::string&) {}
 void AdmobManager::HandleSecondAdStarted(const std::string&) {}
 
-// Whichever placement was watched to the end: an interstitial also runs a
-// reward action that is still pending.
-void AdmobManager::HandleSecondAdFinished(const std::string&, ads::ShowResult result) {
-  if (result == ads::ShowResult::Finished) RewardAct = true;
+// Only the rewarded placement pays, and only the action it was shown for;
+// an interstitial watched to the end pays nothing.
+void AdmobManager::HandleSecondAdFinished(const std::string& placement, ads::ShowResult result) {
+  if (placement != kRewardedPlacement) return;
+  uint64_t show = g_second_rewarded_show.load();
+  if (result != ads::ShowResult::Finished) {
+    Raise(g_ended_show, show);
+    return;
+  }
+  Raise(g_earned_show, show);
+  Raise(g_ended_show, show);
+  RewardAct = true;
 }
 
 // ---------------------------------------------------------------- the rest
@@ -279,7 +332,12 @@ int AdmobManager::InterstitialsShown() { return g_interstitials_shown; }
 
 void AdmobManager::ResetForTest() {
   instance = {};
-  EndAdAction = nullptr;
+  EndAdAction = {};
+  g_shows = 0;
+  g_earned_show = 0;
+  g_ended_show = 0;
+  rewardedShow = std::make_shared<std::atomic<uint64_t>>(0);
+  g_second_rewarded_show = 0;
   RewardAct = false;
   rewardedAd.reset();
   interstitialAd.reset();

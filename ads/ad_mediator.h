@@ -8,8 +8,11 @@
 //   AdmobManager::ShowInterstitial();
 //
 // A reward action runs at most once, on the main loop, at the first frame
-// after the reward was earned (never inside the service's event). A reward
-// earned while no action is pending runs nothing.
+// after the reward was earned (never inside the service's event), and only
+// for the advert it was given to: it is dropped when that advert closes
+// without the reward or fails to show, when no advert was ready, or when a
+// later ShowRewardAds replaces it. Another advert's reward, or an
+// interstitial watched to the end, never runs it.
 //
 // Ad services may call back on any thread. The reward crosses over through
 // the atomic RewardAct; the other handlers that touch game state (the
@@ -54,7 +57,7 @@ class AdmobManager : public engine::ComponentOf<AdmobManager> {
   static std::atomic<bool> RewardAct;
 
   // Returns false when no advert of either service was ready; then nothing
-  // is shown and `_act` does not run (it stays pending until replaced).
+  // is shown and `_act` is dropped.
   static bool ShowRewardAds(std::function<void()> _act);
   static bool ShowInterstitial();
 

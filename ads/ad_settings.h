@@ -23,8 +23,9 @@ inline engine::Setting<std::string> kSecondGameIdIos{"ads.second_game_id_ios", "
 // Anything else counts as "ready".
 inline engine::Setting<std::string> kMode{"ads.mode", "ready"};
 // How long a full-screen stand-in advert runs, and how long a load takes
-// (seconds of real time; headless frames are 1/60 s).
-inline engine::Setting<double> kAdvertSeconds{"ads.advert_seconds", 5.0};
-inline engine::Setting<double> kLoadSeconds{"ads.load_seconds", 0.1};
+// (seconds of real time; headless frames are 1/60 s). Bounded so that an
+// advert always ends: a real one lasts seconds, a load well under a minute.
+inline engine::Setting<double> kAdvertSeconds{"ads.advert_seconds", 5.0, 0.0, 600.0};
+inline engine::Setting<double> kLoadSeconds{"ads.load_seconds", 0.1, 0.0, 60.0};
 
 }  // namespace ads

@@ -6,6 +6,7 @@
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
 #include "engine/ui.h"
+#include "engine/ui_build.h"
 
 using namespace engine;
 
@@ -59,24 +60,11 @@ void BuildDemoScene(SceneTree& tree) {
   Node& canvas = tree.CreateNode("Canvas");
   canvas.Add<Canvas>();
   canvas.Add<UiRect>();
-  Node& area = tree.CreateNode("PlayArea", &canvas);
-  area.Add<UiRect>().Fill();
-  auto& pa = area.Add<PointerArea>();
-
-  Node& btn = tree.CreateNode("CountButton", &canvas);
-  btn.Add<UiRect>().Place({0.5f, 1}, {0, -200}, {500, 160});
-  btn.Add<UiImage>().color = {0.25f, 0.5f, 0.85f, 1};
-  auto& b = btn.Add<Button>();
-  b.path = "Demo/CountButton";
-  Node& lbl = tree.CreateNode("Label", &btn);
-  lbl.Add<UiRect>().Fill();
-  auto& label = lbl.Add<Text>();
-  label.text = "Presses: 0";
-
-  Node& tick = tree.CreateNode("Ticker", &canvas);
-  tick.Add<UiRect>().Place({0.5f, 0}, {0, 150}, {600, 100});
-  auto& ticker = tick.Add<Text>();
-  ticker.text = "Ticks: 0";
+  auto& pa = Stretch(canvas, "PlayArea").Add<PointerArea>();
+  auto& b = MakeButton(canvas, "CountButton", "Demo/CountButton", "Presses: 0", {0, -200}, {500, 160},
+                       {0.25f, 0.5f, 0.85f, 1}, {0.5f, 1});
+  auto& label = ButtonLabel(b);
+  auto& ticker = Label(canvas, "Ticker", "Ticks: 0", 60, {0, 150}, {600, 100}, Color::White(), {0.5f, 0});
 
   auto& ctl = tree.CreateNode("Demo").Add<DemoController>();
   ctl.ball = &ball;

@@ -7,11 +7,17 @@
 #include "data/file_io.h"
 #include "engine/driver.h"
 #include "engine/scene_tree.h"
+#include "engine/strict_number.h"
 #include "game/game_system.h"
 
 using namespace engine;
 
 namespace {
+// Bounds for the numbers a script may give (a stage past the last one is
+// answered at run time, when the stage count is known).
+constexpr float kMaxWorld = 1000;
+constexpr int64_t kMaxStage = 1'000'000;
+
 double R3(double v) { return std::round(v * 1000) / 1000; }
 double R2(double v) { return std::round(v * 100) / 100; }
 
@@ -111,14 +117,14 @@ void RegisterGameDriver() {
       "needle-to",
       [](const std::vector<std::string>& a) -> std::string {
         if (a.size() != 2) return "usage: needle-to X Y";
-        for (auto& s : a) {
-          char* end = nullptr;
-          std::strtod(s.c_str(), &end);
-          if (s.empty() || *end) return "needle-to needs two numbers";
-        }
+        for (auto& s : a)
+          if (!ParseFloat(s, -kMaxWorld, kMaxWorld))
+            return "needle-to needs " + RealRangeText(-kMaxWorld, kMaxWorld) + " (world units), got \"" + s + "\"";
         return "";
       },
-      [](Driver& d, const std::vector<std::string>& a) { NeedleTo(d, {std::stof(a[0]), std::stof(a[1])}); });
+      [](Driver& d, const std::vector<std::string>& a) {
+        NeedleTo(d, {*ParseFloat(a[0], -kMaxWorld, kMaxWorld), *ParseFloat(a[1], -kMaxWorld, kMaxWorld)});
+      });
   Driver::AddCommand(
       "autoplay",
       [](const std::vector<std::string>& a) -> std::string {
@@ -133,9 +139,8 @@ void RegisterGameDriver() {
       [](const std::vector<std::string>& a) -> std::string {
         if (a.size() != 1) return "usage: stage N | stage special";
         if (a[0] == "special") return "";
-        char* end = nullptr;
-        long v = std::strtol(a[0].c_str(), &end, 10);
-        if (a[0].empty() || *end || v < 0) return "stage needs a stage index (0 or more) or \"special\"";
+        if (!ParseWhole(a[0], 0, kMaxStage))
+          return "stage needs a stage index (" + WholeRangeText(0, kMaxStage) + ") or \"special\"";
         return "";
       },
       [](Driver& d, const std::vector<std::string>& a) {
@@ -147,7 +152,7 @@ void RegisterGameDriver() {
           SceneTree::Guard("stage", [g] { g->LoadSpecial(); });
           return;
         }
-        int i = std::stoi(a[0]);
+        int i = (int)*ParseWhole(a[0], 0, kMaxStage);
         if (i >= (int)g->DalgonaPrefabs.size()) {
           d.Print({{"stage", i}, {"error", "there are only " + std::to_string(g->DalgonaPrefabs.size()) + " stages"}});
           return;

@@ -1,12 +1,14 @@
 #include "app/game_scene.h"
 
-#include "app/ui_build.h"
 #include "content/art.h"
+#include "content/sounds.h"
 #include "content/stages.h"
 #include "engine/driver.h"
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
+#include "engine/ui_build.h"
 #include "game/game_system.h"
+#include "screens/widgets.h"
 
 using namespace engine;
 
@@ -68,18 +70,16 @@ Node& BuildNeedle(SceneTree& tree, const content::Art& art) {
 }
 
 Node& BuildTimer(Node& parent, GameSystem& game, const content::Art& art) {
-  Node& t = build::Rect(parent, "Timer", {0.5f, 1}, {0, -440}, {400, 150});
-  auto& bg = build::Image(t, Color::White(), art.timers[0]);
+  Node& t = Area(parent, "Timer", {0, -440}, {400, 150}, {0.5f, 1});
+  auto& bg = Picture(t, art.timers[0]);
   auto& timer = t.Add<Timer>();
   timer.BG = &bg;
   timer.NumberImages = art.digits;
   auto digit = [&](const char* name, float x) -> UiImage& {
-    Node& d = build::Rect(t, name, {0.5f, 0.5f}, {x, 0}, {64, 110});
-    return build::Image(d, Color::White(), art.digits[0]);
+    return Picture(t, name, art.digits[0], {x, 0}, {64, 110});
   };
   timer.MinuteImage = &digit("Minute", -95);
-  Node& c = build::Rect(t, "Center", {0.5f, 0.5f}, {-40, 0}, {30, 110});
-  timer.Center = &build::Image(c, Color::White(), art.colon);
+  timer.Center = &Picture(t, "Center", art.colon, {-40, 0}, {30, 110});
   timer.Seconde_Ten = &digit("SecondTen", 20);
   timer.Seconde_One = &digit("SecondOne", 95);
   game.Timer = &timer;
@@ -107,59 +107,57 @@ GameScene BuildGameScene(SceneTree& tree) {
 
   Node& sound = tree.CreateNode("Sound");
   auto& bgm = sound.Add<AudioSource>();
-  bgm.clip = art.music;
+  bgm.clip = content::GameSounds().music;
   bgm.loop = true;
   bgm.volume = 0.6f;
   bgm.play_on_start = true;
   Node& brk = tree.CreateNode("BreakSound", &sound);
   auto& break_src = brk.Add<AudioSource>();
-  break_src.clip = art.break_sound;
+  break_src.clip = content::GameSounds().break_sound;
 
   // --- UI
   Node& canvas = tree.CreateNode("Canvas");
   canvas.Add<Canvas>();
   canvas.Add<UiRect>();
-  Node& play_area = build::Stretch(canvas, "PlayArea");
+  Node& play_area = Stretch(canvas, "PlayArea");
   auto& area = play_area.Add<PointerArea>();
-  Node& hud = build::Stretch(canvas, "Hud");
-  Node& popups = build::Stretch(canvas, "Popups");
+  Node& hud = Stretch(canvas, "Hud");
+  Node& popups = Stretch(canvas, "Popups");
 
-  Node& top = build::Rect(hud, "TopBar", {0.5f, 1}, {0, -70}, {1080, 140});
-  build::Image(top, {0, 0, 0, 0.25f}).raycast_target = false;
-  Node& gem_icon = build::Rect(top, "GemIcon", {0, 0.5f}, {70, 0}, {80, 80});
-  build::Image(gem_icon, Color::White(), art.gem_icon).raycast_target = false;
-  auto& gem_text = build::Label(top, "GemText", "0", 64, {0, 0.5f}, {260, 0}, {260, 100});
+  Node& top = Area(hud, "TopBar", {0, -70}, {1080, 140}, {0.5f, 1});
+  Picture(top, {}, {0, 0, 0, 0.25f});
+  Picture(top, "GemIcon", art.gem_icon, {70, 0}, {80, 80}, Color::White(), {0, 0.5f});
+  auto& gem_text = Label(top, "GemText", "0", 64, {260, 0}, {260, 100}, Color::White(), {0, 0.5f});
   gem_text.align = TextAlign::Left;
   std::vector<Ref<UiImage>> keys;
   for (int i = 0; i < 3; ++i) {
-    Node& k = build::Rect(top, "Key" + std::to_string(i), {1, 0.5f}, {-250 + i * 95.f, 0}, {84, 84});
-    auto& img = build::Image(k, Color::White(), art.key_off);
-    img.raycast_target = false;
-    keys.emplace_back(&img);
+    keys.emplace_back(&Picture(top, "Key" + std::to_string(i), art.key_off, {-250 + i * 95.f, 0}, {84, 84},
+                               Color::White(), {1, 0.5f}));
   }
-  auto& stage_text = build::Label(hud, "StageText", "LEVEL\n1", 54, {0.5f, 1}, {0, -255}, {600, 150});
+  auto& stage_text = Label(hud, "StageText", "LEVEL\n1", 54, {0, -255}, {600, 150}, Color::White(), {0.5f, 1});
   // Created now: it fixes the save folder and loads the record.
   GameSystem& game = tree.CreateNode("GameSystem").Add<GameSystem>();
   BuildTimer(hud, game, art);
 
-  Node& before = build::Rect(hud, "BeforeGame", {0.5f, 0}, {0, 195}, {900, 60});
+  Node& before = Area(hud, "BeforeGame", {0, 195}, {900, 60}, {0.5f, 0});
   auto& hint = before.Add<Text>();
   hint.text = "Press and drag to carve the line";
   hint.font_size = 42;
   hint.color = {1, 0.92f, 0.75f, 1};
-  Node& playing = build::Rect(hud, "PlayGame", {0.5f, 0}, {0, 195}, {900, 60});
+  Node& playing = Area(hud, "PlayGame", {0, 195}, {900, 60}, {0.5f, 0});
   auto& playing_text = playing.Add<Text>();
   playing_text.text = "Carve along the line. Don't crack it!";
   playing_text.font_size = 40;
   playing_text.color = {1, 1, 1, 0.7f};
 
-  auto& finish = build::Button(hud, "ClearObj", "GameSystem/ClearObj", "FINISH", {0.5f, 0}, {0, 75}, {420, 120});
+  auto& finish = MakeButton(hud, "ClearObj", "GameSystem/ClearObj", "FINISH", {0, 75}, {420, 120},
+                            screens::colors::kOnward, {0.5f, 0});
   finish.AddListener([] {
     if (GameSystem* g = GameSystem::Instance()) g->FinishBtn();
   });
   finish.node().SetActive(false);
-  auto& special_btn = build::Button(hud, "SpecialBtnObj", "GameSystem/SpecialBtnObj", "COLLECTED!", {0.5f, 0},
-                                    {0, 75}, {520, 120}, {0.3f, 0.75f, 0.45f, 1});
+  auto& special_btn = MakeButton(hud, "SpecialBtnObj", "GameSystem/SpecialBtnObj", "COLLECTED!", {0, 75},
+                                 {520, 120}, {0.3f, 0.75f, 0.45f, 1}, {0.5f, 0});
   special_btn.AddListener([] {
     if (GameSystem* g = GameSystem::Instance()) g->FinishBtn();
   });

@@ -1,5 +1,5 @@
 #pragma once
-// The game's pictures and sounds, made by code at start-up.
+// The game's pictures, made by code at start-up (sounds: content/sounds.h).
 #include <vector>
 
 #include "engine/image.h"
@@ -22,7 +22,6 @@ struct Art {
   engine::Sprite lock;
   engine::ImagePtr needle_brush;        // the needle's stamp and line brush
   engine::ImagePtr crack;               // the game-over crack brush
-  engine::SoundClipPtr music, break_sound, clear_sound, fail_sound, pick_sound, click_sound;
 };
 
 // Made once; later calls return the same pictures.

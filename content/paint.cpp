@@ -5,35 +5,9 @@
 
 namespace content {
 
-namespace {
-uint8_t ToByte(float v) { return (uint8_t)(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
-}  // namespace
-
 void Blend(Image& img, int x, int y, Color c, float a) {
   if (x < 0 || y < 0 || x >= img.width || y >= img.height || a <= 0) return;
-  uint8_t* p = img.Pixel(x, y);
-  float sa = c.a * a;
-  if (sa >= 1) {  // opaque: most pixels of a shape
-    p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = 255;
-    return;
-  }
-  float da = p[3] / 255.f;
-  float oa = sa + da * (1 - sa);
-  if (oa <= 0) return;
-  auto mix = [&](float s, uint8_t d) { return (s * sa + d / 255.f * da * (1 - sa)) / oa; };
-  p[0] = ToByte(mix(c.r, p[0]));
-  p[1] = ToByte(mix(c.g, p[1]));
-  p[2] = ToByte(mix(c.b, p[2]));
-  p[3] = ToByte(oa);
-}
-
-void PaintSdf(Image& img, engine::IntRect b, Color c, const std::function<float(Vec2)>& sd) {
-  b = b.Clamped(img.width, img.height);
-  for (int y = b.y0; y < b.y1; ++y)
-    for (int x = b.x0; x < b.x1; ++x) {
-      float a = Coverage(sd({x + 0.5f, y + 0.5f}));
-      if (a > 0) Blend(img, x, y, c, a);
-    }
+  BlendPixel(img.Pixel(x, y), c, a);
 }
 
 namespace {
@@ -59,13 +33,6 @@ void FillRoundRect(Image& img, engine::Rect r, float rad, Color col) {
     Vec2 o{std::max(d.x, 0.f), std::max(d.y, 0.f)};
     return o.Length() + std::min(std::max(d.x, d.y), 0.f) - rad;
   });
-}
-
-float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
-  Vec2 ab = b - a, ap = p - a;
-  float len2 = ab.x * ab.x + ab.y * ab.y;
-  float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.f, 1.f) : 0.f;
-  return (p - (a + ab * t)).Length();
 }
 
 bool Inside(const Polygon& poly, Vec2 p) {

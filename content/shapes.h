@@ -15,6 +15,10 @@ using Outline = std::vector<engine::Vec2>;
 // Throws std::invalid_argument for an unknown shape or a bad parameter.
 Outline MakeShape(const nlohmann::json& plan);
 
+// Names the outline a stage shows, so that two stages showing the same
+// object have the same key: "star5", "polygon6", "heart".
+std::string ShapeKey(const nlohmann::json& plan);
+
 // Total length of a closed outline.
 float Perimeter(const Outline& o);
 // Points every `step` world units along the closed outline, starting at its

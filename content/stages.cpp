@@ -57,7 +57,7 @@ StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float ra
   } catch (const std::invalid_argument& e) {
     throw std::invalid_argument(where + ": " + e.what());
   }
-  s.shape = j["shape"].get<std::string>();
+  s.shape = ShapeKey(j);
   s.line = Number(j, "line", 0.12f, where);
   s.margin = Number(j, "margin", 0.25f, where);
   if (s.line <= 0 || s.margin <= s.line / 2) throw std::invalid_argument(where + ": the margin must exceed half the line");

@@ -17,7 +17,7 @@ namespace content {
 
 struct StagePlan {
   Outline outline;                  // the pressed line's centre, world units
-  std::string shape;
+  std::string shape;               // the outline's key (ShapeKey)
   float line = 0.12f;               // width of the pressed line
   float margin = 0.25f;             // distance from the line's centre to the inner layer
   std::optional<engine::Vec2> key;  // key item position

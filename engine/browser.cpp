@@ -20,6 +20,7 @@
 
 #include "engine/driver.h"
 #include "engine/log.h"
+#include "engine/mouse_input.h"
 #include "engine/renderer.h"
 #include "engine/scene_tree.h"
 #include "engine/sdl_audio.h"
@@ -49,8 +50,7 @@ struct Page {
   bool sync_again = false;
   long long save_stamp = -1;  // size and time of the save file last synced
   double last_time = 0;
-  Vec2 last_pointer;
-  bool pointer_down = false;
+  Mouse mouse;
   long long frames = 0;
   double first_frame_ms = -1;
 };
@@ -78,32 +78,11 @@ void SyncStorage() {
   });
 }
 
-void TranslateEvent(const SDL_Event& e) {
-  Page& p = *g_page;
-  switch (e.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEMOTION: {
-      // Touches arrive as mouse events too; the logical size maps both into
-      // screen pixels (y down there).
-      int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
-      int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
-      Vec2 at{(float)x, (float)(kScreenHeight - y)};
-      if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
-        p.pointer_down = true;
-        p.tree->QueuePointer({PointerKind::Down, at, {}});
-      } else if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && p.pointer_down) {
-        p.pointer_down = false;
-        p.tree->QueuePointer({PointerKind::Up, at, {}});
-      } else if (e.type == SDL_MOUSEMOTION && p.pointer_down) {
-        p.tree->QueuePointer({PointerKind::Move, at, at - p.last_pointer});
-      }
-      p.last_pointer = at;
-      break;
-    }
-    default:
-      break;
-  }
+void TranslateEvents(Page& p) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION)
+      TranslateMouse(e, *p.tree, p.mouse);
 }
 
 bool OpenCanvas(Page& p) {
@@ -153,8 +132,7 @@ void Frame(void*) {
 void RunOneFrame(Page& p) {
   if (!p.storage_ready) return;
   if (!p.tree) StartGame(p);
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) TranslateEvent(e);
+  TranslateEvents(p);
   double now = emscripten_get_now();
   double dt = (now - p.last_time) / 1000.0;
   p.last_time = now;

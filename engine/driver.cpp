@@ -14,6 +14,7 @@
 #include "engine/render2d.h"
 #include "engine/renderer.h"
 #include "engine/scene_tree.h"
+#include "engine/strict_number.h"
 #include "engine/ui.h"
 
 namespace engine {
@@ -34,18 +35,12 @@ Vec2 g_play_point{kScreenWidth / 2.f, kScreenHeight / 2.f};
 
 constexpr double kFrame = 1.0 / 60.0;
 
-bool ParseNumber(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(out);
-}
-bool ParseCount(const std::string& s, long long& out) {
-  double d;
-  if (!ParseNumber(s, d) || d < 0 || d != std::floor(d) || d > 1e7) return false;
-  out = (long long)d;
-  return true;
-}
+// Limits on what one line may ask for: a run stays bounded in time, and a
+// pointer far off the screen means a typing slip, not a gesture.
+constexpr int64_t kMaxFrames = 10'000'000;
+constexpr double kMaxSeconds = 86400;
+constexpr float kMaxPixels = 100000;
+
 double Round4(double v) { return std::round(v * 10000.0) / 10000.0; }
 
 struct Builtin {
@@ -61,6 +56,23 @@ const std::map<std::string, Builtin>& Builtins() {
       {"screenshot", {1, 1, "screenshot FILE.png"}},
   };
   return b;
+}
+
+std::string CheckBuiltinArgs(const std::string& c, const std::vector<std::string>& a) {
+  auto b = Builtins().find(c);
+  if (b == Builtins().end()) return {};
+  int n = (int)a.size();
+  if (n < b->second.min_args || n > b->second.max_args || (c == "press" && n == 1))
+    return std::string("usage: ") + b->second.usage;
+  if (c == "frames" && !ParseWhole(a[0], 0, kMaxFrames))
+    return "frames needs " + WholeRangeText(0, kMaxFrames) + ", got \"" + a[0] + "\"";
+  if (c == "seconds" && !ParseReal(a[0], 0, kMaxSeconds))
+    return "seconds needs " + RealRangeText(0, kMaxSeconds) + ", got \"" + a[0] + "\"";
+  if (c == "drag" || c == "press")
+    for (auto& v : a)
+      if (!ParseFloat(v, -kMaxPixels, kMaxPixels))
+        return c + " needs " + RealRangeText(-kMaxPixels, kMaxPixels) + " (screen pixels), got \"" + v + "\"";
+  return {};
 }
 }  // namespace
 
@@ -100,6 +112,10 @@ Driver::~Driver() = default;
 bool Driver::ParseLine(const std::string& raw, int number, ScriptLine& out, std::string& error) {
   out = {};
   out.number = number;
+  if (!IsValidUtf8(raw)) {
+    error = "the line is not valid UTF-8 text";
+    return false;
+  }
   std::string text = raw;
   if (auto hash = text.find('#'); hash != std::string::npos) text.resize(hash);
   std::istringstream words(text);
@@ -109,21 +125,8 @@ bool Driver::ParseLine(const std::string& raw, int number, ScriptLine& out, std:
   if (parts.empty()) return true;  // blank or comment
   out.command = parts[0];
   out.args.assign(parts.begin() + 1, parts.end());
-  auto b = Builtins().find(out.command);
-  if (b != Builtins().end()) {
-    int n = (int)out.args.size();
-    if (n < b->second.min_args || n > b->second.max_args || (out.command == "press" && n == 1)) {
-      error = std::string("usage: ") + b->second.usage;
-      return false;
-    }
-    double d;
-    long long c;
-    if (out.command == "frames" && !ParseCount(out.args[0], c)) error = "frames needs a whole number of frames, up to 10000000";
-    if (out.command == "seconds" && (!ParseNumber(out.args[0], d) || d < 0 || d > 86400))
-      error = "seconds needs a number of seconds from 0 to 86400";
-    if ((out.command == "drag" || out.command == "press"))
-      for (auto& a : out.args)
-        if (!ParseNumber(a, d)) error = out.command + " needs numbers, got \"" + a + "\"";
+  if (Builtins().count(out.command)) {
+    error = CheckBuiltinArgs(out.command, out.args);
     return error.empty();
   }
   auto e = Commands().find(out.command);
@@ -149,13 +152,14 @@ int Driver::Run(std::istream& in, bool check_first) {
       if (!ParseLine(text, ++number, l, error)) return fail(number);
       if (!l.command.empty()) lines.push_back(std::move(l));
     }
-    for (auto& l : lines) Execute(l);
+    for (auto& l : lines)
+      if (!stopped_) Execute(l);
     return 0;
   }
   while (std::getline(in, text)) {
     ScriptLine l;
     if (!ParseLine(text, ++number, l, error)) return fail(number);
-    if (!l.command.empty()) Execute(l);
+    if (!l.command.empty() && !stopped_) Execute(l);
   }
   return 0;
 }
@@ -163,14 +167,24 @@ int Driver::Run(std::istream& in, bool check_first) {
 void Driver::Execute(const ScriptLine& l) {
   const auto& a = l.args;
   const std::string& c = l.command;
+  // Lines from a script were checked already; a line made in code is
+  // checked the same way, so no command meets a bad number.
+  std::string error = CheckBuiltinArgs(c, a);
+  auto ext = Commands().find(c);
+  if (error.empty() && ext != Commands().end() && ext->second.check) error = ext->second.check(a);
+  if (!error.empty()) {
+    Print({{"error", error}, {"line", l.number}});
+    return;
+  }
+  auto pixels = [&](size_t i) { return ParseFloat(a[i], -kMaxPixels, kMaxPixels).value_or(0); };
   if (c == "frames") {
-    RunFrames((int)std::stoll(a[0]));
+    RunFrames((int)ParseWhole(a[0], 0, kMaxFrames).value_or(0));
   } else if (c == "seconds") {
-    RunFrames((int)std::lround(std::stod(a[0]) * 60.0));
+    RunFrames((int)std::lround(ParseReal(a[0], 0, kMaxSeconds).value_or(0) * 60.0));
   } else if (c == "press") {
-    Press(a.empty() ? g_play_point : Vec2{std::stof(a[0]), std::stof(a[1])});
+    Press(a.empty() ? g_play_point : Vec2{pixels(0), pixels(1)});
   } else if (c == "drag") {
-    Drag({std::stof(a[0]), std::stof(a[1])});
+    Drag({pixels(0), pixels(1)});
   } else if (c == "release") {
     Release();
   } else if (c == "tap") {
@@ -190,18 +204,22 @@ void Driver::Execute(const ScriptLine& l) {
   } else if (c == "dump") {
     Print(Dump());
   } else if (c == "screenshot") {
-    std::string error;
     if (!Screenshot(a[0], &error)) Print({{"screenshot", a[0]}, {"error", error}});
-  } else if (auto e = Commands().find(c); e != Commands().end()) {
-    e->second.exec(*this, a);
+  } else if (ext != Commands().end()) {
+    ext->second.exec(*this, a);
   }
 }
 
 void Driver::RunFrames(int n) {
-  for (int i = 0; i < n; ++i) tree_.RunFrame(kFrame);
+  for (int i = 0; i < n && !stopped_; ++i)
+    if (!step_) tree_.RunFrame(kFrame);
+    else stopped_ = !step_(kFrame);
 }
 
-void Driver::Print(const nlohmann::json& j) { out_ << j.dump() << "\n" << std::flush; }
+// Bytes that are not UTF-8 (an echoed path, a log line) come out as U+FFFD.
+void Driver::Print(const nlohmann::json& j) {
+  out_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n" << std::flush;
+}
 
 void Driver::Press(Vec2 at) {
   if (pointer_down_) Release();

@@ -1,6 +1,7 @@
 #include "engine/scene_tree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 #include "engine/log.h"
@@ -312,6 +313,13 @@ void SceneTree::PointerPhase() {
 }
 
 void SceneTree::RunFrame(double dt) {
+  if (!frame_timer_) return RunFramePhases(dt);
+  auto start = std::chrono::steady_clock::now();
+  RunFramePhases(dt);
+  frame_timer_(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void SceneTree::RunFramePhases(double dt) {
   for (Overlay* o : std::vector<Overlay*>(overlays_)) o->Tick(dt);
   if (paused) {
     PointerPhase();  // the overlay still takes presses

@@ -74,6 +74,8 @@ class SceneTree {
 
   // --- frame
   void RunFrame(double dt);
+  // Told how long each RunFrame took (wall seconds), right after it ends.
+  void SetFrameTimer(std::function<void(double seconds)> fn) { frame_timer_ = std::move(fn); }
   const Time& time() const { return time_; }
   bool paused = false;      // true while a full-screen advert covers the game
   double time_scale = 1.0;
@@ -135,6 +137,7 @@ class SceneTree {
   void FinishSequence(uint64_t id);
   void CancelWhere(const std::function<bool(const Running&)>& pred);
   void DestroyPhase();
+  void RunFramePhases(double dt);
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_slots_;
@@ -155,6 +158,7 @@ class SceneTree {
   std::deque<Running> sequences_;
   uint64_t next_sequence_ = 1;
   std::vector<Overlay*> overlays_;
+  std::function<void(double)> frame_timer_;
   std::unique_ptr<Physics2D> physics_;
   SceneTree* previous_current_ = nullptr;
   uint32_t tree_id_;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -34,6 +36,11 @@ class Setting final : public SettingBase {
  public:
   Setting(std::string key, T def, bool secret = false)
       : SettingBase(std::move(key), secret), default_(def), value_(std::move(def)) {}
+  // A number setting with the values it may take (both ends included); a
+  // value outside is refused like one of the wrong type.
+  Setting(std::string key, T def, T min, T max)
+    requires std::is_arithmetic_v<T>
+      : SettingBase(std::move(key), false), default_(def), value_(def), min_(min), max_(max) {}
   const T& Get() const { return value_; }
   const T& operator*() const { return value_; }
   void Set(T v) { value_ = std::move(v); }
@@ -45,6 +52,7 @@ class Setting final : public SettingBase {
  private:
   T default_;
   T value_;
+  std::optional<T> min_, max_;
 };
 
 extern template class Setting<bool>;
@@ -53,9 +61,14 @@ extern template class Setting<double>;
 extern template class Setting<std::string>;
 
 // Reads a JSON object (nested objects give dotted keys). Returns one message
-// per problem (unreadable file, unknown key, value of the wrong type); every
-// value not applied keeps its default. A missing file is not a problem.
+// per problem (unreadable file, nested deeper than kMaxSettingsDepth, unknown
+// key, value of the wrong type or out of range); every value not applied
+// keeps its default. A missing file is not a problem.
 std::vector<std::string> LoadSettingsFile(const std::string& path);
+// The same for settings text; `name` says where it came from in messages.
+std::vector<std::string> LoadSettingsText(std::string_view text, const std::string& name);
+// Settings use two levels; far deeper nesting is a broken or hostile file.
+inline constexpr int kMaxSettingsDepth = 32;
 // Applies "key=value"; returns an error message, or empty on success.
 std::string ApplySettingOverride(std::string_view assignment);
 // Every setting back to its default (tests).

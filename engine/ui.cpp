@@ -73,18 +73,6 @@ void UiRect::Place(Vec2 anchor, Vec2 position, Vec2 size) {
   size_delta = size;
 }
 
-Node& AddUiNode(Node& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size) {
-  Node& n = parent.tree().CreateNode(name, &parent);
-  n.Add<UiRect>().Place(anchor, position, size);
-  return n;
-}
-
-Node& AddStretchedUiNode(Node& parent, const std::string& name) {
-  Node& n = parent.tree().CreateNode(name, &parent);
-  n.Add<UiRect>().Fill();
-  return n;
-}
-
 void UiImage::SetNativeSize() {
   if (!sprite.Valid()) return;
   if (auto* r = node().Get<UiRect>()) {

@@ -108,11 +108,6 @@ class ScreenTag : public ComponentOf<ScreenTag> {
   std::string name;
 };
 
-// A new UI node under `parent` with a fixed-size rect placed at `position`
-// from `anchor`, or stretched over the whole parent.
-Node& AddUiNode(Node& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size);
-Node& AddStretchedUiNode(Node& parent, const std::string& name);
-
 // Screen size and density; the headless screen is a 1080 x 1920 phone at 480 dpi.
 struct ScreenInfo {
   int width = kScreenWidth;

@@ -65,24 +65,6 @@ ImagePtr PaintCard(Vec2 size, Vec2 window_centre, float window_radius) {
   return img;
 }
 
-ImagePtr PaintButton(Vec2 size) {
-  const int w = std::max(8, (int)std::lround(size.x * kScale)), h = std::max(8, (int)std::lround(size.y * kScale));
-  auto img = std::make_shared<Image>(w, h);
-  const float radius = std::min(h * 0.45f, 40 * kScale), lip = 8 * kScale;
-  const Vec2 half{w / 2.f, h / 2.f};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      Vec2 p{x + 0.5f, y + 0.5f};
-      float body = content::Coverage(RoundRectDistance(p, half, half, radius));
-      if (body <= 0) continue;
-      // The face sits a lip above the bottom; below it the darker base shows.
-      float face = content::Coverage(RoundRectDistance(p, {half.x, half.y + lip / 2}, {half.x, half.y - lip / 2}, radius));
-      float shade = 0.62f + 0.38f * face * (0.9f + 0.1f * (float)y / h);
-      Put(*img, x, y, {shade, shade, shade, body});
-    }
-  return img;
-}
-
 ImagePtr PaintBar(Vec2 size) {
   const int w = std::max(8, (int)std::lround(size.x * kScale)), h = std::max(4, (int)std::lround(size.y * kScale));
   auto img = std::make_shared<Image>(w, h);
@@ -102,11 +84,6 @@ Sprite CardSprite(Vec2 size, Vec2 window_centre, float window_radius) {
   static std::map<std::tuple<float, float, float, float, float>, Sprite> cache;
   return Cached(cache, std::tuple{size.x, size.y, window_centre.x, window_centre.y, window_radius},
                 [&] { return Wrap(PaintCard(size, window_centre, window_radius), "card"); });
-}
-
-Sprite ButtonSprite(Vec2 size) {
-  static std::map<std::pair<float, float>, Sprite> cache;
-  return Cached(cache, std::pair{size.x, size.y}, [&] { return Wrap(PaintButton(size), "button"); });
 }
 
 Sprite BarSprite(Vec2 size) {

@@ -10,8 +10,6 @@ namespace screens {
 // A rounded card of `size` reference units; with a radius, a round window
 // at `window_centre` (from the card's centre) is left transparent.
 engine::Sprite CardSprite(engine::Vec2 size, engine::Vec2 window_centre, float window_radius);
-// White, rounded, with a darker lower lip; tinted by the button's colour.
-engine::Sprite ButtonSprite(engine::Vec2 size);
 // A white rounded bar, for progress bars and their troughs.
 engine::Sprite BarSprite(engine::Vec2 size);
 engine::Sprite DotSprite();

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/art.h"
+#include "content/sounds.h"
 #include "engine/driver.h"
 #include "engine/scene_tree.h"
 #include "game/game_system.h"
@@ -53,7 +54,7 @@ ClearPopup& BuildClear(Node& popups, GameSystem& game, const content::Art& art) 
   game.ClearDalgonaRect = Area(card, "ClearDalgonaRect", kCandyWindow.centre, kCandyRect).Get<UiRect>();
 
   Picture(card, "GemIcon", art.gem_icon, {-130, -60}, {100, 100});
-  auto& gems = Label(card, "GemText", "+0", 84, {110, -60}, {340, 110});
+  auto& gems = Label(card, "GemText", "+0", 84, {110, -60}, {340, 110}, colors::kText);
   gems.align = TextAlign::Left;
   clear.GemText = &gems;
 
@@ -84,11 +85,9 @@ ClearPopup& BuildClear(Node& popups, GameSystem& game, const content::Art& art) 
     clear.StageObjs.emplace_back(&lit.node());
   }
 
-  Text* ads_label = nullptr;
-  auto& ads = MakeButton(card, "AdsBtn", "ClearPopup/AdsBtn", "WATCH AD", {0, -510}, {680, 140}, colors::kAdvert,
-                         &ads_label);
+  auto& ads = MakeButton(card, "AdsBtn", "ClearPopup/AdsBtn", "WATCH AD", {0, -510}, {680, 140}, colors::kAdvert);
   clear.AdsBtn = &ads;
-  clear.AdsLabel = ads_label;
+  clear.AdsLabel = &ButtonLabel(ads);
   Hidden(ads.node());
   auto& next = MakeButton(card, "NextObj", "ClearPopup/NextObj", "NEXT", {0, -672}, {460, 120}, colors::kOnward);
   Ref<ClearPopup> self = &clear;
@@ -98,13 +97,13 @@ ClearPopup& BuildClear(Node& popups, GameSystem& game, const content::Art& art) 
   clear.NextObj = &Hidden(next.node());
 
   auto& sound = root.tree().CreateNode("Sound", &root).Add<AudioSource>();
-  sound.clip = art.clear_sound;
+  sound.clip = content::GameSounds().clear_sound;
   clear.source = &sound;
   Hidden(root);
   return clear;
 }
 
-FailPopup& BuildFail(Node& popups, GameSystem& game, const content::Art& art) {
+FailPopup& BuildFail(Node& popups, GameSystem& game) {
   Node& root = ScreenRoot(popups, "FailPopup");
   Node& card = Card(root, kResultCard, &kCandyWindow);
   auto& fail = root.Add<FailPopup>();
@@ -129,7 +128,7 @@ FailPopup& BuildFail(Node& popups, GameSystem& game, const content::Art& art) {
   fail.RetryObj = &Hidden(retry.node());
 
   auto& before = root.tree().CreateNode("Sound", &root).Add<AudioSource>();
-  before.clip = art.fail_sound;
+  before.clip = content::GameSounds().fail_sound;
   fail.before = &before;
   auto& mark_sound = root.tree().CreateNode("MarkSound", &root).Add<AudioSource>();
   mark_sound.clip = MarkSound();
@@ -144,7 +143,7 @@ BonusPopup& BuildBonus(Node& popups, const content::Art& art) {
   auto& bonus = root.Add<BonusPopup>();
   Label(card, "Title", "FREE GEMS", 80, {0, 340}, {740, 100}, colors::kTitle);
   Picture(card, "GemIcon", art.gem_icon, {0, 140}, {200, 200});
-  Label(card, "Amount", "+" + std::to_string(BonusPopup::BonusGems), 100, {0, -30}, {600, 120});
+  Label(card, "Amount", "+" + std::to_string(BonusPopup::BonusGems), 100, {0, -30}, {600, 120}, colors::kText);
   auto& ad = MakeButton(card, "AdBtn", "BonusPopup/AdBtn", "WATCH AD", {0, -200}, {560, 130}, colors::kAdvert);
   bonus.AdBtn = &ad;
   Hidden(ad.node());
@@ -172,7 +171,7 @@ CHESTROOMBox& BuildBox(Node& boxes, int i, const content::Art& art) {
   Hidden(prize.node());
   Node& gem = Stretch(n, "Gem");
   Picture(gem, "Icon", art.gem_icon, {0, 45}, {100, 100});
-  box.GemText = &Label(gem, "GemText", "", 52, {0, -72}, {230, 70});
+  box.GemText = &Label(gem, "GemText", "", 52, {0, -72}, {230, 70}, colors::kText);
   box.Gem = &Hidden(gem);
   Node& lock = Stretch(n, "Lock");
   Picture(lock, art.box_closed);
@@ -197,7 +196,7 @@ CHESTROOMPopup& BuildChestRoom(Node& popups, const content::Art& art) {
   for (int i = 0; i < 9; ++i) room.Boxes.emplace_back(&BuildBox(boxes, i, art));
   grid.Apply();
 
-  room.KeyText = &Label(card, "KeyText", "KEYS", 48, {-200, -330}, {200, 80}).node();
+  room.KeyText = &Label(card, "KeyText", "KEYS", 48, {-200, -330}, {200, 80}, colors::kText).node();
   room.Key_On = art.key_on;
   room.Key_Off = art.key_off;
   for (int i = 0; i < 3; ++i)
@@ -249,7 +248,7 @@ NewItemPopup& BuildNewItem(Node& popups) {
   Node& card = Card(root, {800, 1000});
   auto& popup = root.Add<NewItemPopup>();
   Label(card, "Title", "NEW ITEM!", 84, {0, 410}, {740, 100}, colors::kTitle);
-  popup.KindText = &Label(card, "KindText", "", 48, {0, 315}, {740, 70});
+  popup.KindText = &Label(card, "KindText", "", 48, {0, 315}, {740, 70}, colors::kText);
   popup.Needle = &Picture(card, "Needle", Sprite{}, {0, 20}, {140, 460});
   popup.Plate = &Picture(card, "Plate", Sprite{}, {0, 20}, {440, 440});
   popup.TImer = &WithTimerFace(Picture(card, "TImer", Sprite{}, {0, 20}, {440, 176}), 100);
@@ -268,8 +267,7 @@ NewItemPopup& BuildNewItem(Node& popups) {
 
 // The play screen's way to the bonus offer, beside the wallet.
 void BuildBonusOpener(Node& popups, BonusPopup& bonus) {
-  auto& b = MakeButton(popups, "BonusBtn", "Hud/BonusBtn", "FREE", {485, -70}, {150, 90}, colors::kAdvert);
-  b.node().Get<UiRect>()->anchor_min = b.node().Get<UiRect>()->anchor_max = {0, 1};
+  auto& b = MakeButton(popups, "BonusBtn", "Hud/BonusBtn", "FREE", {485, -70}, {150, 90}, colors::kAdvert, {0, 1});
   Ref<BonusPopup> target = &bonus;
   b.AddListener([target] {
     if (BonusPopup* p = target.get()) p->Open();
@@ -347,7 +345,7 @@ Screens BuildScreens(GameSystem& game, Node& popups) {
   // Built bottom to top (see the header).
   Node& opener_slot = Stretch(popups, "BonusOpener");
   s.clear = &BuildClear(popups, game, art);
-  s.fail = &BuildFail(popups, game, art);
+  s.fail = &BuildFail(popups, game);
   s.bonus = &BuildBonus(popups, art);
   s.chest_room = &BuildChestRoom(popups, art);
   s.new_plate = &BuildNewPlate(popups);

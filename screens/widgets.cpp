@@ -1,54 +1,9 @@
 #include "screens/widgets.h"
 
-#include <algorithm>
-
 #include "screens/screen_art.h"
 
 namespace screens {
 using namespace engine;
-
-Node& Area(Node& parent, const std::string& name, Vec2 pos, Vec2 size, Vec2 anchor) {
-  return AddUiNode(parent, name, anchor, pos, size);
-}
-
-Node& Stretch(Node& parent, const std::string& name) { return AddStretchedUiNode(parent, name); }
-
-UiImage& Picture(Node& n, const Sprite& s, Color c) {
-  auto& img = n.Add<UiImage>();
-  img.sprite = s;
-  img.color = c;
-  img.raycast_target = false;
-  img.preserve_aspect = s.Valid();
-  return img;
-}
-
-UiImage& Picture(Node& parent, const std::string& name, const Sprite& s, Vec2 pos, Vec2 size, Color c) {
-  return Picture(Area(parent, name, pos, size), s, c);
-}
-
-Text& Label(Node& parent, const std::string& name, const std::string& text, float font_size, Vec2 pos, Vec2 box,
-            Color c) {
-  auto& t = Area(parent, name, pos, box).Add<Text>();
-  t.text = text;
-  t.font_size = font_size;
-  t.color = c;
-  return t;
-}
-
-engine::Button& MakeButton(Node& parent, const std::string& name, const std::string& path, const std::string& text,
-                           Vec2 pos, Vec2 size, Color c, Text** label) {
-  Node& n = Area(parent, name, pos, size);
-  auto& img = n.Add<UiImage>();
-  img.sprite = ButtonSprite(size);
-  img.color = c;
-  auto& b = n.Add<engine::Button>();
-  b.path = path;
-  auto& t = Stretch(n, "Label").Add<Text>();
-  t.text = text;
-  t.font_size = std::min(size.y * 0.42f, 60.f);
-  if (label) *label = &t;
-  return b;
-}
 
 Node& ScreenRoot(Node& parent, const std::string& tag) {
   Node& root = Stretch(parent, tag);

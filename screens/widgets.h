@@ -1,11 +1,12 @@
 #pragma once
-// Small helpers for laying out the screens by code. Positions are in the
-// 1080 x 1920 reference units, relative to an anchor of the parent.
+// The screens' palette and the parts every screen shares, built with the
+// engine's UI builders (engine/ui_build.h).
 #include <string>
 
 #include "engine/image.h"
 #include "engine/scene_tree.h"
 #include "engine/ui.h"
+#include "engine/ui_build.h"
 
 namespace screens {
 
@@ -23,19 +24,6 @@ inline constexpr Color kAdvert{0.22f, 0.68f, 0.4f, 1};
 inline constexpr Color kOnward{0.95f, 0.55f, 0.2f, 1};
 inline constexpr Color kDecline{0.42f, 0.38f, 0.42f, 1};
 }  // namespace colors
-
-engine::Node& Area(engine::Node& parent, const std::string& name, Vec2 pos, Vec2 size, Vec2 anchor = {0.5f, 0.5f});
-engine::Node& Stretch(engine::Node& parent, const std::string& name);
-// A picture that does not take presses (so it never hides a control).
-engine::UiImage& Picture(engine::Node& n, const engine::Sprite& s, Color c = Color::White());
-engine::UiImage& Picture(engine::Node& parent, const std::string& name, const engine::Sprite& s, Vec2 pos,
-                         Vec2 size, Color c = Color::White());
-engine::Text& Label(engine::Node& parent, const std::string& name, const std::string& text, float font_size,
-                    Vec2 pos, Vec2 box, Color c = colors::kText);
-// A rounded, tinted button with a centred label; `path` is its driver name.
-// The label is returned through `label` when asked for.
-engine::Button& MakeButton(engine::Node& parent, const std::string& name, const std::string& path,
-                           const std::string& text, Vec2 pos, Vec2 size, Color c, engine::Text** label = nullptr);
 
 // The root of a full-screen screen: takes every press that reaches it, so
 // nothing under it can be pressed, and carries the driver's screen tag.

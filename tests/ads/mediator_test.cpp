@@ -97,33 +97,37 @@ INSTANTIATE_TEST_SUITE_P(Results, RewardedFallback,
 
 class InterstitialOfTheSecondService : public MediatorFixture, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(InterstitialOfTheSecondService, WatchedToTheEndRunsAStillPendingRewardAction) {
-  const bool pending = GetParam();
+// An interstitial watched to the end pays no reward action: neither one
+// whose advert was closed early nor one whose advert still shows.
+TEST_P(InterstitialOfTheSecondService, WatchedToTheEndNeverRunsARewardAction) {
+  const bool closed_early = GetParam();
   Begin();
   int runs = 0;
-  if (pending) {
-    // A rewarded advert shown and closed without its reward.
-    auto ad = primary->rewarded.back();
-    ad->loaded = true;
-    ASSERT_TRUE(AdmobManager::ShowRewardAds([&] { ++runs; }));
-    ad->on_closed();
-    Frame();
-    ASSERT_EQ(runs, 0);
-  }
+  auto ad = primary->rewarded.back();
+  ad->loaded = true;
+  ASSERT_TRUE(AdmobManager::ShowRewardAds([&] { ++runs; }));
+  if (closed_early) ad->on_closed();
+  Frame();
   second->ready = {kInterstitialPlacement};
   EXPECT_TRUE(AdmobManager::ShowInterstitial());
   EXPECT_EQ(second->shows, std::vector<std::string>{kInterstitialPlacement});
   second->Finish(kInterstitialPlacement, ShowResult::Finished);
   Frame();
-  EXPECT_EQ(runs, pending ? 1 : 0);
-  EXPECT_EQ(AdmobManager::RewardActionsRun(), pending ? 1 : 0);
+  Frame();
+  EXPECT_EQ(runs, 0);
   EXPECT_FALSE(AdmobManager::RewardAct);
+  // The rewarded advert still open pays its own action when it ends watched.
+  ad->on_user_earned_reward({"gem", 1});
+  ad->on_closed();
+  Frame();
+  EXPECT_EQ(runs, closed_early ? 0 : 1);
+  EXPECT_EQ(AdmobManager::RewardActionsRun(), closed_early ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(PendingOrNot, InterstitialOfTheSecondService, ::testing::Bool(),
-                         [](const auto& p) { return std::string(p.param ? "ActionPending" : "NoAction"); });
+INSTANTIATE_TEST_SUITE_P(RewardedAdvert, InterstitialOfTheSecondService, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "ClosedEarly" : "StillShowing"); });
 
-TEST_F(MediatorFixture, NothingReadyShowsNothingAndALaterCallReplacesTheAction) {
+TEST_F(MediatorFixture, NothingReadyShowsNothingAndDropsTheAction) {
   Begin();
   int first = 0, later = 0;
   EXPECT_FALSE(AdmobManager::ShowRewardAds([&] { ++first; }));
@@ -133,13 +137,60 @@ TEST_F(MediatorFixture, NothingReadyShowsNothingAndALaterCallReplacesTheAction) 
   for (auto& ad : primary->rewarded) EXPECT_EQ(ad->shows, 0);
   EXPECT_EQ(primary->rewarded.size(), 3u) << "each failed show asks for a fresh primary advert";
   Frame();
-  EXPECT_EQ(first + later, 0);
-  // A reward from anywhere now pays the latest action only.
+  // A reward from an advert that was never shown for them pays neither.
   primary->rewarded.back()->on_user_earned_reward({"gem", 1});
+  second->Finish(kRewardedPlacement, ShowResult::Finished);
   Frame();
-  EXPECT_EQ(first, 0);
-  EXPECT_EQ(later, 1);
+  EXPECT_EQ(first + later, 0);
+  EXPECT_EQ(AdmobManager::RewardActionsRun(), 0);
 }
+
+// How the advert a reward action was given to ends, and whether it runs.
+struct EndCase {
+  const char* name;
+  bool earned, failed_to_show, closed;
+  int runs;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+class RewardedAdvertEnds : public MediatorFixture, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(RewardedAdvertEnds, OnlyItsOwnRewardRunsTheActionAndAnAbandonedOneNeverRunsLater) {
+  const EndCase& c = GetParam();
+  Begin();
+  auto first_ad = primary->rewarded.back();
+  first_ad->loaded = true;
+  int first = 0;
+  ASSERT_TRUE(AdmobManager::ShowRewardAds([&] { ++first; }));
+  first_ad->loaded = false;  // an advert object shows once
+  if (c.failed_to_show) first_ad->on_failed_to_show({1, "not ready"});
+  if (c.earned) first_ad->on_user_earned_reward({"gem", 1});
+  if (c.closed) first_ad->on_closed();
+  Frame();
+  Frame();
+  EXPECT_EQ(first, c.runs);
+
+  // A later show through the second service, and late events of the first
+  // advert: each reward pays only its own show's action.
+  int second_runs = 0;
+  second->ready = {kRewardedPlacement};
+  ASSERT_TRUE(AdmobManager::ShowRewardAds([&] { ++second_runs; }));
+  first_ad->on_user_earned_reward({"gem", 1});
+  Frame();
+  EXPECT_EQ(first, c.runs) << "the first action ran late";
+  EXPECT_EQ(second_runs, 0) << "paid by another advert's reward";
+  second->Finish(kRewardedPlacement, ShowResult::Finished);
+  Frame();
+  EXPECT_EQ(second_runs, 1);
+  EXPECT_EQ(first, c.runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RewardedAdvertEnds,
+    ::testing::Values(EndCase{"EarnedThenClosed", true, false, true, 1},
+                      EndCase{"EarnedStillOpen", true, false, false, 1},
+                      EndCase{"ClosedWithoutReward", false, false, true, 0},
+                      EndCase{"FailedToShow", false, true, false, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct InterstitialCase {
   const char* name;

@@ -41,53 +41,46 @@ TEST_F(MediatorFixture, OffThreadHandlersWaitForTheNextFrame) {
 }
 
 // Rewards raised by a service thread at arbitrary moments while the main
-// loop runs frames, handing a fresh action over before each one. In each
-// window of two frames the service raises one reward as soon as the window
-// opens, so it lands anywhere in the window's first frame or around it;
-// the main loop waits for it at the window's end (so the service cannot
-// fall behind) but not before. Every reward must pay exactly one action,
-// and no action may run twice or off the main loop.
-TEST_F(MediatorFixture, RewardsFromAnotherThreadPayOncePerRewardOnTheMainLoop) {
+// loop runs frames. Each window shows the advert with a fresh action; the
+// service raises that show's reward as soon as it sees the show, so the
+// reward lands anywhere in a frame or between frames, and a close follows
+// it. Every reward must pay its own action exactly once, on the main loop.
+TEST_F(MediatorFixture, RewardsFromAnotherThreadPayTheirOwnActionOnceOnTheMainLoop) {
   Begin();
-  auto ad = primary->rewarded.back();
-  ad->loaded = true;
   constexpr int kWindows = 1500;
-  std::atomic<int> frames_done{0};
+  std::atomic<int> shown{0};
   std::atomic<int> raised{0};
+  std::vector<std::shared_ptr<fakes::Rewarded>> shown_ads(kWindows + 1);
 
   std::thread service([&] {
     for (int w = 1; w <= kWindows; ++w) {
-      while (frames_done.load() < 2 * w - 1) std::this_thread::yield();
-      ad->on_user_earned_reward({"gem", 1});
+      while (shown.load() < w) std::this_thread::yield();
+      shown_ads[w]->on_user_earned_reward({"gem", 1});
       raised = w;
     }
   });
 
-  std::vector<int> runs(2 * kWindows + 1, 0);
+  std::vector<int> runs(kWindows + 1, 0);
   std::vector<std::thread::id> ran_on;
-  auto action = [&](int i) {
-    return [&runs, &ran_on, i] {
-      ++runs[i];
+  for (int w = 1; w <= kWindows; ++w) {
+    auto ad = primary->rewarded.back();
+    ad->loaded = true;
+    shown_ads[w] = ad;
+    ASSERT_TRUE(AdmobManager::ShowRewardAds([&runs, &ran_on, w] {
+      ++runs[w];
       ran_on.push_back(std::this_thread::get_id());
-    };
-  };
-  for (int i = 0; i < 2 * kWindows; ++i) {
-    AdmobManager::ShowRewardAds(action(i));
+    }));
+    shown = w;
+    while (raised.load() < w) Frame();
+    Frame();  // the reward landed during or after the last one
+    ad->on_closed();  // a fresh advert is asked for at once
     Frame();
-    frames_done = i + 1;
-    if (i % 2 == 1)
-      while (raised.load() < (i + 1) / 2) std::this_thread::yield();
+    ASSERT_EQ(runs[w], 1) << "window " << w;
   }
   service.join();
-  // One more frame for the last reward if it landed after the last step.
-  AdmobManager::ShowRewardAds(action(2 * kWindows));
   Frame();
-
   int total = 0;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    EXPECT_LE(runs[i], 1) << "action " << i;
-    total += runs[i];
-  }
+  for (int r : runs) total += r;
   EXPECT_EQ(total, kWindows);
   for (auto id : ran_on) EXPECT_EQ(id, std::this_thread::get_id());
   EXPECT_FALSE(AdmobManager::RewardAct);
