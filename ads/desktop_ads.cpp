@@ -197,10 +197,13 @@ void AdEvents::RunAll() {
   std::vector<Event> events;
   events.swap(events_);
   for (Event& e : events) {
+#ifndef __EMSCRIPTEN__
     if (e.worker) {
       std::thread worker([&e] { engine::SceneTree::Guard("Advert event", e.fn); });
       worker.join();
-    } else {
+    } else
+#endif
+    {  // the page has one thread: a service's own-thread events arrive on it
       engine::SceneTree::Guard("Advert event", e.fn);
     }
   }
