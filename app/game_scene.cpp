@@ -181,11 +181,11 @@ void BuildFinishControls(Node& hud, GameSystem& game) {
   game.SpecialBtnObj = &finish_btn("SpecialBtnObj", "COLLECTED!", {520, 120}, {0.3f, 0.75f, 0.45f, 1});
 }
 
-void BuildCandyTemplates(SceneTree& tree, GameSystem& game) {
+void BuildCandyTemplates(SceneTree& tree, GameSystem& game, const content::Art& art) {
   const content::StageBook& book = content::Stages();
   for (size_t i = 0; i < book.stages.size(); ++i)
-    game.DalgonaPrefabs.emplace_back(&content::BuildCandyTemplate(tree, book, book.stages[i], (int)i));
-  game.SpecialDalgona = &content::BuildCandyTemplate(tree, book, book.special, -1);
+    game.DalgonaPrefabs.emplace_back(&content::BuildCandyTemplate(tree, book, book.stages[i], (int)i, art));
+  game.SpecialDalgona = &content::BuildCandyTemplate(tree, book, book.special, -1, art);
 }
 
 void GiveArtAndScreen(GameSystem& game, const content::Art& art, const PlayScreen& ui) {
@@ -215,8 +215,7 @@ void SteerNeedleFromPlayArea(PointerArea& area, Needle& needle_component) {
 }
 }  // namespace
 
-GameScene BuildGameScene(SceneTree& tree) {
-  const content::Art& art = content::GameArt();
+GameScene BuildGameScene(SceneTree& tree, const content::Art& art) {
   Camera& cam = BuildCamera(tree);
   SpriteRenderer& plate = BuildPlate(tree, art);
   Needle& needle = *BuildNeedle(tree, art).Get<Needle>();
@@ -235,7 +234,7 @@ GameScene BuildGameScene(SceneTree& tree) {
   game.BackCam = &cam;
   game.Needle = &needle;
   game.Plate = &plate;
-  BuildCandyTemplates(tree, game);
+  BuildCandyTemplates(tree, game, art);
   SteerNeedleFromPlayArea(*ui.area, needle);
   Driver::SetPlayPoint(cam.WorldToScreen({0, 0, 0}));
   return {&game, ui.canvas, ui.hud, ui.popups};
