@@ -1,5 +1,6 @@
 #include "app/game_scene.h"
 
+#include "app/game_sounds.h"
 #include "content/art.h"
 #include "content/sounds.h"
 #include "content/stages.h"
@@ -108,6 +109,7 @@ GameScene BuildGameScene(SceneTree& tree) {
   Node& brk = tree.CreateNode("BreakSound", &sound);
   auto& break_src = brk.Add<AudioSource>();
   break_src.clip = content::GameSounds().break_sound;
+  SetUpGameSounds(sound, *needle_node.Get<Needle>());
 
   // --- UI
   Node& canvas = tree.CreateNode("Canvas");
