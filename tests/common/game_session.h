@@ -1,6 +1,7 @@
 #pragma once
-// The whole game in-process for tests: the real scene, a driver over it, and
-// the save in a fresh folder that outlives restarts of the game.
+// The game in-process for tests: the real scene (or the part of it a test
+// needs), a driver over it, and the save in a fresh folder that outlives
+// restarts of the game.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,17 +12,30 @@
 #include <string>
 #include <vector>
 
-#include "app/full_scene.h"
 #include "app/game_scene.h"
+#include "content/art.h"
 #include "engine/driver.h"
 #include "engine/random.h"
 #include "engine/scene_tree.h"
 #include "engine/settings.h"
 #include "game/game_system.h"
 
+// How much of the game a session builds. The parts are the game's own; only
+// the pictures are flat stand-ins (painting the real ones is most of the
+// start-up time in a Debug build).
+enum class Build {
+  Play,         // the play scene: controller, needle, countdown, HUD, candy templates
+  PlayScreens,  // and the result and reward screens
+  Whole,        // the whole game as the executable runs it: real art, adverts
+};
+
+// Builds that much of the game into `tree` (game_session.cpp, which keeps
+// the screens' names out of the tests).
+GameScene BuildSessionScene(engine::SceneTree& tree, Build build, const content::Art& art);
+
 class GameSession {
  public:
-  explicit GameSession(const std::string& name) {
+  explicit GameSession(const std::string& name, Build build = Build::Whole) : build_(build) {
     dir_ = std::filesystem::temp_directory_path() /
            ("dalgona-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::remove_all(dir_);
@@ -41,7 +55,7 @@ class GameSession {
     engine::SeedRandom(1);
     GameSystem::PlayCount = 0;
     tree_ = std::make_unique<engine::SceneTree>();
-    scene_ = BuildFullScene(*tree_);
+    scene_ = BuildSessionScene(*tree_, build_, Art());
     driver_ = std::make_unique<engine::Driver>(*tree_, out_);
   }
   void Stop() {
@@ -63,10 +77,16 @@ class GameSession {
   engine::SceneTree& Tree() { return *tree_; }
   engine::Driver& Driver() { return *driver_; }
   GameSystem& Game() { return *GameSystem::Instance(); }
+  // The pictures the session's scene was built with.
+  const content::Art& Art() const {
+    static const content::Art flat = content::FlatArt();
+    return build_ == Build::Whole ? content::GameArt() : flat;
+  }
   const std::filesystem::path& SaveDir() const { return dir_; }
 
  private:
   static inline int counter_ = 0;
+  Build build_;
   std::filesystem::path dir_;
   std::unique_ptr<engine::SceneTree> tree_;
   GameScene scene_;
