@@ -21,7 +21,7 @@ class Heard : public ::testing::TestWithParam<bool> {
   }
   json Dump(const std::string& script) { return session_.Run(script + "\ndump").back(); }
   bool Muted() const { return GetParam(); }
-  GameSession session_{"heard"};
+  GameSession session_{"heard", Build::PlayScreens};
 };
 }  // namespace
 
