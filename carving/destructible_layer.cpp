@@ -23,6 +23,10 @@ constexpr long long kPartialUploadPixels = 1000;
 
 // ---------------------------------------------------------------- layer
 
+void PaintLayersAhead(const Node& candy) {
+  for (LayerArtSource* art : candy.GetInChildren<LayerArtSource>(true)) art->PaintAhead();
+}
+
 void DestructibleLayer::Created() {
   if (!building_pieces) Build();
   Ref<DestructibleLayer> self(this);

@@ -18,7 +18,13 @@ class DestructibleLayer;
 class LayerArtSource : public engine::Component {
  public:
   virtual engine::ImagePtr MakeImage() = 0;
+  // Starts painting the picture off the frame, so MakeImage finds it ready.
+  virtual void PaintAhead() {}
 };
+
+// Paints ahead the pictures of every layer of a candy (a template): for a
+// stage that may be loaded next.
+void PaintLayersAhead(const engine::Node& candy);
 
 // Told about a layer's changes at the frame-end refresh, in the order the
 // companions sit on the layer's node.

@@ -110,6 +110,15 @@ void GameSystem::LoadDalgona() {
   if (Node* b = SpecialBtnObj.get()) b->SetActive(false);
   ChangeGameLife(true);
   ChangeTouchFlag(false, true);
+  // What may come next is painted meanwhile, off the frame: the next stage,
+  // or the special candy.
+  PaintAhead(Index + 1);
+  if (Node* s = SpecialDalgona.get()) PaintLayersAhead(*s);
+}
+
+void GameSystem::PaintAhead(int index) {
+  if (index >= 0 && index < (int)DalgonaPrefabs.size())
+    if (Node* n = DalgonaPrefabs[index].get()) PaintLayersAhead(*n);
 }
 
 void GameSystem::LoadDalgona(int _index) {
@@ -131,6 +140,7 @@ void GameSystem::LoadSpecial() {
   ChangeGameLife(true);
   if (Node* b = BeforeGame.get()) b->SetActive(false);
   if (Node* p = PlayGame.get()) p->SetActive(false);
+  PaintAhead(Index + 1);  // the stage after the special candy
 }
 
 void GameSystem::ClearDalgona(int _Star) {
