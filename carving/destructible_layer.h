@@ -51,8 +51,9 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   engine::Affine2 WorldToPixel() const;
 
   // Cuts in mask pixel space; only remove alpha. `brush_to_pixel` maps the
-  // brush's unit square [0,1]^2 onto the mask.
-  void Cut(const engine::Image& brush, const engine::Affine2& brush_to_pixel, float strength);
+  // brush's unit square [0,1]^2 onto the mask. `times`: the same cut made
+  // that many times over, in one pass.
+  void Cut(const engine::Image& brush, const engine::Affine2& brush_to_pixel, float strength, int times = 1);
 
   // Frame-end work: texture update, then the companions. Runs from the
   // engine's frame-end hook; splits also run it at once on new pieces.
@@ -114,8 +115,9 @@ class LayerColliderBuilder : public engine::ComponentOf<LayerColliderBuilder, La
 };
 
 // Cuts every shown, ready layer whose node layer is in `layer_mask` (-1: all).
-// World units; angle in degrees about the view axis.
+// World units; angle in degrees about the view axis. `times` > 1 stamps the
+// same cut that many times in one pass (the candy's crack).
 void StampCut(engine::Vec2 position, engine::Vec2 size, float angle, const engine::Image& brush,
-              engine::Color color, int layer_mask = -1);
+              engine::Color color, int layer_mask = -1, int times = 1);
 void SliceCut(engine::Vec2 start, engine::Vec2 end, float thickness, const engine::Image& brush,
               engine::Color color, int layer_mask = -1);

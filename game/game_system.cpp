@@ -237,7 +237,8 @@ void GameSystem::GameOver() {
   float angle = (float)RandomRange(0, 360);
   static const Image kNoBrush(1, 1, Color::White());
   const Image& crack = CrackImage ? *CrackImage : kNoBrush;
-  for (int i = 0; i < 10; ++i) StampCut({0, 0}, {7.5f, 7.5f}, angle, crack, Color::White(), -1);
+  // Ten crack stamps, in one pass over the candy.
+  StampCut({0, 0}, {7.5f, 7.5f}, angle, crack, Color::White(), -1, 10);
   ChangeGameLife(false);
   StartSequence(FailAsync());
 }
