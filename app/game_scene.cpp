@@ -32,18 +32,12 @@ Node& BuildNeedle(SceneTree& tree, const content::Art& art) {
   Node& root = tree.CreateNode("Needle");
   root.local_position = {0, 0, -1};
   auto& needle = root.Add<Needle>();
-  // Where the tip will cut: a small shadow on the candy.
-  Node& shadow = tree.CreateNode("Shadow", &root);
-  auto& sh = shadow.Add<SpriteRenderer>();
-  auto dot = std::make_shared<Image>(24, 24);
-  for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 24; ++x) {
-      float d = std::hypot(x + 0.5f - 12, y + 0.5f - 12);
-      dot->Pixel(x, y)[3] = (uint8_t)(std::clamp(11 - d, 0.f, 1.f) * 110);
-    }
-  sh.sprite.image = dot;
-  sh.sprite.pixels_per_unit = 120;
-  sh.sorting_order = 90;
+  // Where the tip will cut: a ring on the candy that closes on the tip.
+  Node& target = tree.CreateNode("Target", &root);
+  auto& ring = target.Add<SpriteRenderer>();
+  ring.sprite = art.needle_target;
+  ring.sorting_order = 90;
+  needle.Target = &ring;
   Node& lift = tree.CreateNode("NeedleObj", &root);
   Node& tip = tree.CreateNode("Tip", &lift);
   // The picture shows a third of the lift, so a raised needle stays on the candy.

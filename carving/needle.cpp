@@ -71,6 +71,16 @@ void Needle::FixedUpdate() {
   BeforeVec = p;
 }
 
+void Needle::Update() {
+  SpriteRenderer* ring = Target.get();
+  if (!ring) return;
+  const float raised = std::clamp(GetNowNeedleY() / MaxNeedleY, 0.f, 1.f);
+  const float s = TargetDownScale + (1 - TargetDownScale) * raised;
+  ring->node().local_scale = {s, s, 1};
+  // Fainter when high, firm when about to touch.
+  ring->color.a = 0.55f + 0.45f * (1 - raised);
+}
+
 void Needle::HapticPulse() {
   Haptics& h = HapticsService();
   switch (CurrentPlatform()) {

@@ -15,6 +15,10 @@ class Needle : public engine::ComponentOf<Needle> {
   engine::NodeRef PointObj;
   engine::NodeRef NeedleObj;
   engine::Ref<engine::ParticleEmitter> particle;
+  // Where the needle will cut: a ring on the candy under the cutting point,
+  // full size with the needle raised, shrinking to the tip as it sinks.
+  engine::Ref<engine::SpriteRenderer> Target;
+  static constexpr float TargetDownScale = 0.3f;  // of the ring's full size
   engine::Vec2 ClickSize{1, 1};
   engine::ImagePtr ClickSprite;
   engine::Color color = engine::Color::White();
@@ -29,6 +33,7 @@ class Needle : public engine::ComponentOf<Needle> {
   void MoveMouse(const engine::PointerEvent& _data);
   bool GetNeedleTouchFlag();
   void FixedUpdate() override;
+  void Update() override;
 
   // Read-only views for the driver and tests.
   int DownState() const { return Down; }
@@ -40,6 +45,7 @@ class Needle : public engine::ComponentOf<Needle> {
     r(PointObj);
     r(NeedleObj);
     r(particle);
+    r(Target);
   }
 
  private:

@@ -145,6 +145,17 @@ ImagePtr Crack() {
   return img;
 }
 
+// A soft shadow with a bright ring round it: reads on light and dark candy.
+Sprite NeedleTarget() {
+  auto img = NewImage(112, 112);
+  Vec2 c{56, 56};
+  for (int i = 0; i < 8; ++i) FillCircle(*img, c, 40 - i * 3.f, {0.2f, 0.08f, 0.02f, 0.05f});
+  Ring(*img, c, 46, 9, {0.25f, 0.1f, 0.02f, 0.55f});
+  Ring(*img, c, 46, 5, {1, 0.97f, 0.9f, 0.95f});
+  FillCircle(*img, c, 4, {1, 0.97f, 0.9f, 0.9f});
+  return MakeSprite(img, 150, {0.5f, 0.5f}, "needle target");
+}
+
 ImagePtr DiscBrush() {
   auto img = NewImage(32, 32);
   FillCircle(*img, {16, 16}, 15.5f, Color::White());
@@ -197,6 +208,7 @@ Art MakeArt() {
     FillRoundRect(*img, {8, 6, 64, 56}, 10, {0.8f, 0.8f, 0.85f, 1});
     a.lock = MakeSprite(img, 100, {0.5f, 0.5f}, "lock");
   }
+  a.needle_target = NeedleTarget();
   a.needle_brush = DiscBrush();
   a.crack = Crack();
   return a;

@@ -20,6 +20,7 @@ struct Art {
   engine::Sprite box_closed, box_open;  // chest room
   engine::Sprite red_dot;
   engine::Sprite lock;
+  engine::Sprite needle_target;         // the ring under a raised needle
   engine::ImagePtr needle_brush;        // the needle's stamp and line brush
   engine::ImagePtr crack;               // the game-over crack brush
 };

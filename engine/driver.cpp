@@ -152,13 +152,14 @@ int Driver::Run(std::istream& in, bool check_first) {
       if (!ParseLine(text, ++number, l, error)) return fail(number);
       if (!l.command.empty()) lines.push_back(std::move(l));
     }
-    for (auto& l : lines) Execute(l);
+    for (auto& l : lines)
+      if (!stopped_) Execute(l);
     return 0;
   }
   while (std::getline(in, text)) {
     ScriptLine l;
     if (!ParseLine(text, ++number, l, error)) return fail(number);
-    if (!l.command.empty()) Execute(l);
+    if (!l.command.empty() && !stopped_) Execute(l);
   }
   return 0;
 }
@@ -210,7 +211,9 @@ void Driver::Execute(const ScriptLine& l) {
 }
 
 void Driver::RunFrames(int n) {
-  for (int i = 0; i < n; ++i) tree_.RunFrame(kFrame);
+  for (int i = 0; i < n && !stopped_; ++i)
+    if (!step_) tree_.RunFrame(kFrame);
+    else stopped_ = !step_(kFrame);
 }
 
 // Bytes that are not UTF-8 (an echoed path, a log line) come out as U+FFFD.

@@ -53,6 +53,8 @@ class Driver {
   static bool ParseLine(const std::string& text, int number, ScriptLine& out, std::string& error);
 
   void RunFrames(int n);
+  // The window runs each frame itself (drawn, paced); false there stops the script.
+  void SetFrameStep(std::function<bool(double dt)> step) { step_ = std::move(step); }
   void Print(const nlohmann::json& j);
   void Press(Vec2 at);
   void Drag(Vec2 delta);
@@ -75,6 +77,8 @@ class Driver {
   bool pointer_down_ = false;
   struct Shot;
   std::unique_ptr<Shot> shot_;
+  std::function<bool(double)> step_;
+  bool stopped_ = false;
 };
 
 // Nodes marked as screens appear by name in the dump's "Shown" list.

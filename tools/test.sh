@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Debug build, then the ASan/UBSan build.
+# Builds and runs every test (Debug, ASan/UBSan, Release), builds the
+# benchmarks, then runs the README's play command under a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-for preset in debug asan; do
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+for preset in debug asan release; do
   echo "== $preset"
   cmake --preset "$preset" > /dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== benchmarks (built by the release preset; each must start, timings are not run)"
+for bench in $(find build/release/bench -type f -executable -name '*_bench'); do
+  "$bench" --benchmark_list_tests > /dev/null
+done
+
+echo "== play"
+bash tests/window/run_play_command.sh build/release/tests/window/media_probe

@@ -133,3 +133,32 @@ TEST_F(NeedleScene, HapticPulseEveryFifthOfASecondOfContact) {
   FixedSteps(30);
   EXPECT_EQ(DesktopHaptics().pulses, before);  // no haptics on the desktop
 }
+
+TEST_F(NeedleScene, TargetRingClosesOnTheTipAsTheNeedleSinks) {
+  Node& ring_node = tree.CreateNode("Target", &needle->node());
+  auto& ring = ring_node.Add<SpriteRenderer>();
+  needle->Target = &ring;
+  MoveTo({0.7f, -0.4f});
+  needle->Update();
+  EXPECT_FLOAT_EQ(ring_node.local_scale.x, 1.f);  // raised: full size
+  needle->MouseDown({});
+  FixedSteps(5);  // 1.5 units up: 60 % raised
+  needle->Update();
+  const float half = Needle::TargetDownScale + (1 - Needle::TargetDownScale) * 0.6f;
+  EXPECT_NEAR(ring_node.local_scale.x, half, 1e-4);
+  float alpha_high = ring.color.a;
+  FixedSteps(10);
+  ASSERT_TRUE(needle->GetNeedleTouchFlag());
+  needle->Update();
+  EXPECT_FLOAT_EQ(ring_node.local_scale.x, Needle::TargetDownScale);
+  EXPECT_GT(ring.color.a, alpha_high);
+  // Down, the tip is where the ring sits.
+  Vec3 tip = needle->PointObj->WorldPosition(), at = ring_node.WorldPosition();
+  EXPECT_NEAR(tip.x, at.x, 1e-5);
+  EXPECT_NEAR(tip.y, at.y, 1e-5);
+  EXPECT_NEAR(at.x, 0.7f, 1e-4);
+  needle->MouseUp({});
+  FixedSteps(30);
+  needle->Update();
+  EXPECT_FLOAT_EQ(ring_node.local_scale.x, 1.f);  // back up, open again
+}

@@ -1,0 +1,242 @@
+#include "engine/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/app.h"
+#include "engine/driver.h"
+#include "engine/log.h"
+#include "engine/renderer.h"
+#include "engine/scene_tree.h"
+#include "engine/sdl_audio.h"
+#include "engine/ui.h"
+
+namespace engine {
+namespace {
+const char* kNoDisplay = "dalgona: there is no display to open a window on";
+const char* kTryHeadless = "Run it headless instead: dalgona --headless --script FILE\n";
+
+double Seconds(Uint64 ticks) { return (double)ticks / (double)SDL_GetPerformanceFrequency(); }
+
+struct Window {
+  SDL_Window* win = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  bool video = false;
+  ~Window() {
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (win) SDL_DestroyWindow(win);
+    if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+};
+
+// Video on a driver that shows something, the window and its renderer.
+// False after telling the player why.
+bool OpenWindow(Window& w) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::cerr << kNoDisplay << " (" << SDL_GetError() << ").\n" << kTryHeadless;
+    return false;
+  }
+  w.video = true;
+  // SDL falls back to drivers that show nothing; a player would see no window.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+    std::cerr << kNoDisplay << " (only the \"" << driver << "\" video driver is available).\n" << kTryHeadless;
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  w.win = SDL_CreateWindow("Dalgona", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960,
+                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w.win) {
+    std::cerr << "dalgona: cannot open a window (" << SDL_GetError()
+              << "). Without a display, run it headless: dalgona --headless --script FILE\n";
+    return false;
+  }
+  w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!w.sdl) w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
+  if (!w.sdl) {
+    std::cerr << "dalgona: no renderer: " << SDL_GetError() << "\n";
+    return false;
+  }
+  // The game always sees a 1080 x 1920 screen, letterboxed into the window.
+  SDL_RenderSetLogicalSize(w.sdl, kScreenWidth, kScreenHeight);
+  float ddpi = 0;
+  if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) Screen().dpi = ddpi;
+  return true;
+}
+
+// Sound through SDL's default device. Without one the game goes on silent,
+// and says so once.
+std::unique_ptr<SdlAudio> OpenAudio() {
+  std::unique_ptr<SdlAudio> audio;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio = std::make_unique<SdlAudio>();
+  if (audio && audio->ok()) return audio;
+  std::cerr << "dalgona: no sound device could be opened (" << SDL_GetError() << "); playing on without sound\n";
+  return nullptr;
+}
+
+// The left mouse button as the game's pointer. Logical size maps the mouse
+// into screen pixels (y down there; the game's y is up).
+struct Mouse {
+  Vec2 last;
+  bool down = false;
+};
+
+void TranslateMouse(const SDL_Event& e, SceneTree& tree, Mouse& mouse) {
+  int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+  int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+  Vec2 p{(float)x, (float)(kScreenHeight - y)};
+  bool left = e.type != SDL_MOUSEMOTION && e.button.button == SDL_BUTTON_LEFT;
+  if (e.type == SDL_MOUSEBUTTONDOWN && left) {
+    mouse.down = true;
+    tree.QueuePointer({PointerKind::Down, p, {}});
+  } else if (e.type == SDL_MOUSEBUTTONUP && left && mouse.down) {
+    mouse.down = false;
+    tree.QueuePointer({PointerKind::Up, p, {}});
+  } else if (e.type == SDL_MOUSEMOTION && mouse.down) {
+    tree.QueuePointer({PointerKind::Move, p, p - mouse.last});
+  }
+  mouse.last = p;
+}
+
+// Hands the waiting events to the game; false once the player quits.
+bool TranslateEvents(SceneTree& tree, Mouse& mouse) {
+  bool running = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) running = false;
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) running = false;
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION)
+      TranslateMouse(e, tree, mouse);
+  }
+  return running;
+}
+
+// Without vsync (a virtual display, some drivers) keep to about 60 frames a second.
+void PaceFrame(Uint64 frame_start) {
+  double spent = Seconds(SDL_GetPerformanceCounter() - frame_start);
+  if (spent < 1.0 / 62) SDL_Delay((Uint32)((1.0 / 62 - spent) * 1000));
+}
+
+// What the window shows, letterbox included, read back before it is presented.
+bool SaveWindowPixels(SDL_Renderer* sdl, const std::string& file, std::string* error) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl, &w, &h);
+  Image img(std::max(w, 1), std::max(h, 1));
+  SDL_RenderSetLogicalSize(sdl, 0, 0);  // read whole output pixels, not the game's screen
+  int status = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ABGR8888, img.rgba.data(), img.width * 4);
+  SDL_RenderSetLogicalSize(sdl, kScreenWidth, kScreenHeight);
+  if (status != 0) {
+    if (error) *error = std::string("cannot read the window: ") + SDL_GetError();
+    return false;
+  }
+  for (int y = 0; y < img.height / 2; ++y)  // the image's row 0 is the bottom
+    std::swap_ranges(img.Pixel(0, y), img.Pixel(0, y) + img.width * 4, img.Pixel(0, img.height - 1 - y));
+  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+  return SavePng(img, file, error);
+}
+
+// Frames per second and the slowest frame, logged every few seconds.
+class FrameStats {
+ public:
+  void Count(double frame_seconds) {
+    ++frames_;
+    spent_ += frame_seconds;
+    slowest_ = std::max(slowest_, frame_seconds);
+    if (spent_ < kEvery) return;
+    char line[120];
+    std::snprintf(line, sizeof line, "window: %.1f frames a second, slowest frame %.1f ms (last %.0f s)",
+                  frames_ / spent_, slowest_ * 1000, spent_);
+    Log(line);
+    *this = {};
+  }
+
+ private:
+  static constexpr double kEvery = 5;
+  int frames_ = 0;
+  double spent_ = 0, slowest_ = 0;
+};
+
+// One window frame at a time: input, the game, drawing, pacing.
+class FrameLoop {
+ public:
+  FrameLoop(SceneTree& tree, SDL_Renderer* sdl, const AppOptions& opt)
+      : tree_(tree), sdl_(sdl), opt_(opt), renderer_(sdl), last_(SDL_GetPerformanceCounter()) {}
+
+  // dt < 0: the real time since the last frame. False once the window should close.
+  bool Frame(double dt) {
+    if (!running_) return false;
+    running_ = TranslateEvents(tree_, mouse_);
+    Uint64 now = SDL_GetPerformanceCounter();
+    double real = Seconds(now - last_);
+    last_ = now;
+    stats_.Count(real);
+    tree_.RunFrame(dt >= 0 ? dt : std::min(real, 0.1));  // a stall does not fast-forward the game
+    renderer_.DrawScene(tree_);
+    if (++frames_ == opt_.quit_after_frames) running_ = false;
+    if (!running_) SaveScreenshot();
+    SDL_RenderPresent(sdl_);
+    PaceFrame(now);
+    return running_;
+  }
+
+  // The last frame's pixels once the window is closing.
+  void SaveScreenshot() {
+    if (opt_.screenshot_at_exit.empty() || saved_) return;
+    saved_ = true;
+    std::string err;
+    if (!SaveWindowPixels(sdl_, opt_.screenshot_at_exit, &err)) std::cerr << "dalgona: " << err << "\n";
+  }
+
+ private:
+  SceneTree& tree_;
+  SDL_Renderer* sdl_;
+  const AppOptions& opt_;
+  Renderer renderer_;
+  Mouse mouse_;
+  FrameStats stats_;
+  Uint64 last_;
+  int frames_ = 0;
+  bool running_ = true, saved_ = false;
+};
+
+// A driver script played in the window at its fixed 1/60 s step, then the player's turn.
+int PlayScript(FrameLoop& loop, SceneTree& tree, const std::string& file, const SdlAudio* audio) {
+  std::ifstream in(file);
+  // Lets a script match a moment of play to the sound written at it.
+  Driver::AddDumpField("AudioSample", [audio]() -> nlohmann::json {
+    return audio ? nlohmann::json(audio->SamplesMixed()) : nlohmann::json();
+  });
+  Driver driver(tree, std::cout);
+  if (!in) {
+    driver.Print({{"error", "cannot read script " + file}, {"line", 0}});
+    return 2;
+  }
+  driver.SetFrameStep([&loop](double dt) { return loop.Frame(dt); });
+  return driver.Run(in, true);
+}
+}  // namespace
+
+int RunWindow(SceneTree& tree, const AppOptions& opt) {
+  Window window;
+  if (!OpenWindow(window)) return 1;
+  std::unique_ptr<SdlAudio> audio = OpenAudio();
+  SetAudioSink(audio.get());
+  int status = 0;
+  {
+    FrameLoop loop(tree, window.sdl, opt);
+    if (!opt.script.empty()) status = PlayScript(loop, tree, opt.script, audio.get());
+    while (status == 0 && loop.Frame(-1)) {
+    }
+  }
+  SetAudioSink(nullptr);
+  return status;
+}
+
+}  // namespace engine
