@@ -27,6 +27,14 @@ void PaintLayersAhead(const Node& candy) {
   for (LayerArtSource* art : candy.GetInChildren<LayerArtSource>(true)) art->PaintAhead();
 }
 
+DestructibleLayer::DestructibleLayer(const DestructibleLayer& o)
+    : ComponentOf(o),
+      GameOverFlag(o.GameOverFlag),
+      mask_(o.mask_),
+      original_count_(o.original_count_),
+      current_count_(o.current_count_),
+      modified_(o.modified_) {}
+
 void DestructibleLayer::Created() {
   tree().JoinGroup(*this);
   if (!building_pieces) Build();

@@ -36,6 +36,10 @@ class LayerCompanion : public engine::Component {
 
 class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
  public:
+  DestructibleLayer() = default;
+  // A copy (a split piece, a candy's copy) starts without the islands: it is
+  // given its own (Rebuild) or finds them afresh, so they are not copied.
+  DestructibleLayer(const DestructibleLayer& o);
   // A layer marked so never splits: losing any island breaks the candy.
   bool GameOverFlag = false;
 

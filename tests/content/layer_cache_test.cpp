@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "carving/destructible_layer.h"
+#include "content/art.h"
 #include "content/layer_cache.h"
 #include "content/stages.h"
 #include "engine/scene_tree.h"
@@ -40,7 +41,7 @@ TEST(LayerCache, PaintedAheadEqualsPaintedInlinePixelForPixel) {
   SceneTree tree;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Node& tmpl = content::BuildCandyTemplate(tree, book, *c.plan, 0);
+    const Node& tmpl = content::BuildCandyTemplate(tree, book, *c.plan, 0, content::GameArt());
 
     content::ClearLayerCache();
     std::vector<Image> inline_masks = LayerMasks(tree, tmpl);
@@ -70,7 +71,7 @@ TEST(LayerCache, PaintedAheadEqualsPaintedInlinePixelForPixel) {
 TEST(LayerCache, APictureIsPaintedOnceHoweverItIsAskedFor) {
   const content::StageBook& book = content::Stages();
   SceneTree tree;
-  const Node& tmpl = content::BuildCandyTemplate(tree, book, book.stages[1], 1);
+  const Node& tmpl = content::BuildCandyTemplate(tree, book, book.stages[1], 1, content::GameArt());
   content::ClearLayerCache();
   PaintLayersAhead(tmpl);
   LayerMasks(tree, tmpl);  // at once: each picture is either waited for or taken over
