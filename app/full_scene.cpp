@@ -17,6 +17,7 @@ GameScene BuildFullScene(engine::SceneTree& tree) {
   BuildScreens(*scene.game, *scene.popups, art);
   AdmobManager& ads = ads::CreateAdServices(tree);
   ads.rects = {scene.hud->Get<engine::UiRect>()};  // the play screen stays above the banner
+  ads.canvasScaler = scene.canvas->Get<engine::Canvas>();
   AdHooks::ShowRewardAds = &AdmobManager::ShowRewardAds;
   AdHooks::ShowInterstitial = &AdmobManager::ShowInterstitial;
   return scene;
