@@ -1,6 +1,7 @@
 #include "app/full_scene.h"
 
 #include "ads/ads.h"
+#include "app/decorations.h"
 #include "app/game_scene.h"
 #include "app/screens_dump.h"
 #include "engine/scene_tree.h"
@@ -13,6 +14,7 @@ GameScene BuildFullScene(engine::SceneTree& tree) {
   ads::RegisterAdDriverCommands();
   GameScene scene = BuildGameScene(tree);
   BuildScreens(*scene.game, *scene.popups);
+  AddDecorations(tree, scene);
   AdmobManager& ads = ads::CreateAdServices(tree);
   ads.rects = {scene.hud->Get<engine::UiRect>()};  // the play screen stays above the banner
   AdHooks::ShowRewardAds = &AdmobManager::ShowRewardAds;
