@@ -2,12 +2,14 @@
 
 #include "ads/ads.h"
 #include "app/game_scene.h"
+#include "app/screens_dump.h"
 #include "engine/scene_tree.h"
 #include "game/ads_hooks.h"
 #include "screens/screens.h"
 
 GameScene BuildFullScene(engine::SceneTree& tree) {
   RegisterGameDriver();
+  RegisterScreensDump();
   ads::RegisterAdDriverCommands();
   GameScene scene = BuildGameScene(tree);
   BuildScreens(*scene.game, *scene.popups);

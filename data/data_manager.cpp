@@ -5,6 +5,7 @@
 
 #include "data/data_save_load.h"
 #include "data/player_data.h"
+#include "engine/log.h"
 
 namespace {
 std::function<PlayerData*()>& Source() {
@@ -25,4 +26,15 @@ void DataManager::BindRecord(std::function<PlayerData*()> source) { Source() = s
 
 void DataManager::SaveLocalPlayerData() { DataSaveLoad::SaveFile(BoundRecord(), false); }
 
-void DataManager::LoadLocalPlayerData() { DataSaveLoad::LoadFile(BoundRecord()); }
+void DataManager::LoadLocalPlayerData() {
+  PlayerData& record = BoundRecord();
+  if (!DataSaveLoad::LoadFile(record)) return;
+  LogFitted(FitToRange(record));
+}
+
+void DataManager::LogFitted(const std::vector<std::string>& fields) {
+  if (fields.empty()) return;
+  std::string names;
+  for (const auto& f : fields) names += (names.empty() ? "" : ", ") + f;
+  engine::Log("save: the stored record held values out of range (" + names + "); brought into range");
+}

@@ -11,6 +11,8 @@
 // record each time. With nothing bound, or a source that returns null, both
 // entry points raise std::logic_error and touch no file.
 #include <functional>
+#include <string>
+#include <vector>
 
 struct PlayerData;
 
@@ -23,6 +25,9 @@ class DataManager {
   static void SaveLocalPlayerData();
   // Replaces the bound record's value with the stored one. No file: the record
   // stays as it is. An unreadable file raises (see DataSaveLoad::LoadFile) and
-  // the record stays as it is.
+  // the record stays as it is. Values out of range are brought into range
+  // (FitToRange) and logged.
   static void LoadLocalPlayerData();
+  // Logs the fields FitToRange or FitToLimits changed, if any.
+  static void LogFitted(const std::vector<std::string>& fields);
 };

@@ -4,12 +4,16 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+
+#include "engine/log.h"
 
 namespace Quorv_FileIO {
 namespace {
@@ -132,6 +136,48 @@ nlohmann::ordered_json ReadFirstValue(std::string_view text) {
   nlohmann::ordered_json j;
   in >> j;
   return j;
+}
+
+bool ReadField(const nlohmann::ordered_json& j, int& out) {
+  constexpr long long kMin = INT_MIN, kMax = INT_MAX;
+  if (j.is_number_unsigned()) {
+    const auto u = j.get<unsigned long long>();
+    out = static_cast<int>(std::min<unsigned long long>(u, kMax));
+    return u <= static_cast<unsigned long long>(kMax);
+  }
+  if (j.is_number_integer()) {
+    const auto v = j.get<long long>();
+    out = static_cast<int>(std::clamp(v, kMin, kMax));
+    return out == v;
+  }
+  if (j.is_number_float()) {
+    const double d = j.get<double>();
+    out = std::isnan(d) ? 0 : static_cast<int>(std::clamp(d, static_cast<double>(kMin), static_cast<double>(kMax)));
+    return static_cast<double>(out) == d;
+  }
+  if (j.is_boolean()) {
+    out = j.get<bool>() ? 1 : 0;  // as nlohmann reads a flag into a number
+    return true;
+  }
+  throw nlohmann::json::type_error::create(302, std::string("a number was expected, not ") + j.type_name(), &j);
+}
+
+bool ReadField(const nlohmann::ordered_json& j, bool& out) {
+  out = j.get<bool>();
+  return true;
+}
+
+bool ReadField(const nlohmann::ordered_json& j, std::vector<bool>& out) {
+  out = j.get<std::vector<bool>>();
+  return true;
+}
+
+void Func::LogUnfit(const std::string& path, const std::vector<std::string>& fields) {
+  if (fields.empty()) return;
+  std::string names;
+  for (const auto& f : fields) names += (names.empty() ? "" : ", ") + f;
+  engine::Log("save: " + path + " held numbers that do not fit their fields (" + names +
+              "); read as the nearest that fit");
 }
 
 }  // namespace Quorv_FileIO

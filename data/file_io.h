@@ -2,11 +2,13 @@
 // The save codec: a record as JSON, encrypted with AES-128-CBC (PKCS#7 on
 // writing, fixed IV, no header). The reader takes the first JSON value and
 // ignores whatever follows it, padding included.
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/record_traits.h"
 #include "engine/settings.h"
@@ -40,6 +42,32 @@ std::optional<std::string> ReadFileIfPresent(const std::string& path);
 // The first JSON value of `text`; bytes after it are never read.
 nlohmann::ordered_json ReadFirstValue(std::string_view text);
 
+// Field readers. nlohmann's own get<int>() casts a float such as 1.8e20
+// straight to int, which is undefined behaviour; these bring every number
+// into the int range instead (NaN reads as 0, fractions are cut). They
+// return false when a number had to be changed to fit. A value of the wrong
+// kind raises nlohmann::json::type_error, as get<>() does.
+bool ReadField(const nlohmann::ordered_json& j, int& out);
+bool ReadField(const nlohmann::ordered_json& j, bool& out);
+bool ReadField(const nlohmann::ordered_json& j, std::vector<bool>& out);
+// Int-keyed maps are stored as [key, value] pairs.
+template <class V>
+bool ReadField(const nlohmann::ordered_json& j, std::map<int, V>& out) {
+  if (!j.is_array()) throw nlohmann::json::type_error::create(302, "a map must be a list of pairs", &j);
+  out.clear();
+  bool exact = true;
+  for (const auto& pair : j) {
+    if (!pair.is_array() || pair.size() < 2)
+      throw nlohmann::json::type_error::create(302, "a map entry must be a [key, value] pair", &pair);
+    int key = 0;
+    V value{};
+    exact = ReadField(pair[0], key) && exact;
+    exact = ReadField(pair[1], value) && exact;
+    out.emplace(key, value);
+  }
+  return exact;
+}
+
 class Func {
  public:
   // Writes `cls` encrypted to `path`; true when done. Raises FileError on failure.
@@ -51,13 +79,16 @@ class Func {
 
   // Reads the record at `Path` into `cls`; false when there is no file.
   // Raises FileError when the file is not a readable record of type T; `cls`
-  // is then left as it was.
+  // is then left as it was. Numbers that do not fit their field are read as
+  // the nearest that fits, and logged.
   template <class T>
   static bool LoadFiled(const std::string& Path, T& cls) {
     std::optional<std::string> bytes = ReadFileIfPresent(Path);
     if (!bytes) return false;
     try {
-      cls = FromJson<T>(ReadFirstValue(Decrypt(*bytes)));
+      std::vector<std::string> unfit;
+      cls = FromJson<T>(ReadFirstValue(Decrypt(*bytes)), &unfit);
+      LogUnfit(Path, unfit);
     } catch (const nlohmann::json::exception&) {
       throw FileError("save: " + Path + " cannot be read (wrong key, damaged or cut short)");
     } catch (const FileError& e) {
@@ -75,8 +106,9 @@ class Func {
     return j;
   }
 
+  // `unfit`, when given, receives the names of fields whose numbers had to be changed to fit.
   template <class T>
-  static T FromJson(const nlohmann::ordered_json& j) {
+  static T FromJson(const nlohmann::ordered_json& j, std::vector<std::string>* unfit = nullptr) {
     if (!j.is_object()) throw FileError("not a record");
     auto type = j.find("$type");
     if (type == j.end() || !type->is_string() || type->get<std::string>() != RecordTraits<T>::kTypeName)
@@ -88,13 +120,16 @@ class Func {
       auto it = j.find(name);
       if (it == j.end() || it->is_null()) return;
       try {
-        it->get_to(value);
+        if (!ReadField(*it, value) && unfit) unfit->emplace_back(name);
       } catch (const nlohmann::json::exception&) {
         throw FileError(std::string("field ") + name + " has the wrong type");
       }
     });
     return out;
   }
+
+ private:
+  static void LogUnfit(const std::string& path, const std::vector<std::string>& fields);
 };
 
 }  // namespace Quorv_FileIO

@@ -1,6 +1,7 @@
 #pragma once
 // The player's whole progress: one plain record, saved in full after every change.
 #include <map>
+#include <string>
 #include <vector>
 
 #include "data/record_traits.h"
@@ -37,6 +38,23 @@ struct PlayerData {
 
   bool operator==(const PlayerData&) const = default;
 };
+
+// Gem and count arithmetic: stops at the int limits instead of overflowing.
+int SaturatingAdd(int a, long long b);
+
+// A loaded record may hold anything a damaged or edited file says. These bring
+// it into the ranges the game works with and return the names of the fields
+// they changed (empty when it was fine).
+// Without knowing the content: no negative gems, keys or counts, star grades
+// 0..3, SpecialCount 0..4.
+std::vector<std::string> FitToRange(PlayerData& p);
+// With the sizes of the game's lists: skin indices inside their lists, owned
+// and new-skin entries only for skins that exist, no more stages cleared than
+// there are stages. A count of 0 leaves that list's fields alone.
+struct RecordLimits {
+  int needles = 0, plates = 0, timers = 0, stages = 0;
+};
+std::vector<std::string> FitToLimits(PlayerData& p, const RecordLimits& limits);
 
 template <>
 struct RecordTraits<PlayerData> {

@@ -68,6 +68,8 @@ void GameSystem::Start() {
   Data.HaveNeedle[0] = true;
   Data.HaveTimer[0] = true;
   Data.HavePlate[0] = true;
+  DataManager::LogFitted(FitToLimits(Data, {(int)NeedleImages.size(), (int)PlateImages.size(),
+                                            (int)TimerImages.size(), (int)DalgonaPrefabs.size()}));
   int last = std::max(0, (int)DalgonaPrefabs.size() - 1);
   Index = std::clamp((int)Data.StageClearDatas.size(), 0, last);
   ShowGems();
@@ -253,20 +255,20 @@ void GameSystem::ShowGems() {
 }
 
 void GameSystem::AddGem(int _value) {
-  Data.Gem += _value;
+  Data.Gem = SaturatingAdd(Data.Gem, _value);
   Save();
   if (SkinShopApi* shop = ChooseSkin_Needle.get()) shop->UpdateRedDot();
   ShowGems();
 }
 
 void GameSystem::MinusGem(int _value) {
-  Data.Gem -= _value;
+  Data.Gem = SaturatingAdd(Data.Gem, -static_cast<long long>(_value));
   Save();
   ShowGems();
 }
 
 void GameSystem::AddKey(int _Index) {
-  Data.Key += 1;
+  Data.Key = SaturatingAdd(Data.Key, 1);
   Data.KeyFlags[_Index] = true;
   UpdateKeyUI();
   Save();

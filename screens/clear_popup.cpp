@@ -64,7 +64,7 @@ void ClearPopup::Open(int _Star) {
   if (!data.SoundMuteFlag)
     if (AudioSource* s = source.get()) s->Play();
 
-  data.GiftSkinValue += data.GiftCount <= 0 ? 4 : 1;
+  data.GiftSkinValue = SaturatingAdd(data.GiftSkinValue, data.GiftCount <= 0 ? 4 : 1);
 
   const int before = data.SpecialCount;
   int after = before;
@@ -124,7 +124,7 @@ void ClearPopup::CloseBtn() {
     if (!free.empty()) {
       int pick = MathSystem::GetRandom(free);
       data.GiftSkinValue = 0;
-      data.GiftCount += 1;
+      data.GiftCount = SaturatingAdd(data.GiftCount, 1);
       g->GetNewNeedle(pick);
       if (g->Data.GiftCount >= 2)
         if (::NewPlatePopup* p = NewPlatePopup.get()) p->Open();

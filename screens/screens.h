@@ -6,7 +6,7 @@
 //   BuildScreens(*scene.game, *scene.popups);
 //
 // Every screen starts hidden. Drawing order under `popups` (later on top):
-// the bonus opener, ClearPopup, FailPopup, BonusPopup, CHESTROOMPopup,
+// the bonus opener, the menus (screens/menus.h), ClearPopup, FailPopup, BonusPopup, CHESTROOMPopup,
 // NewPlatePopup, NewItemPopup; the new-item popup also moves itself on top
 // whenever it opens, so a new skin is always seen first.
 namespace engine {
@@ -20,6 +20,8 @@ class CHESTROOMPopup;
 class NewItemPopup;
 class NewPlatePopup;
 
+#include "screens/menus.h"
+
 struct Screens {
   ClearPopup* clear = nullptr;
   FailPopup* fail = nullptr;
@@ -27,7 +29,7 @@ struct Screens {
   CHESTROOMPopup* chest_room = nullptr;
   NewItemPopup* new_item = nullptr;
   NewPlatePopup* new_plate = nullptr;
+  Menus menus;
 };
 
-// Also adds the driver's "Screens" dump field: what each shown screen shows.
 Screens BuildScreens(GameSystem& game, engine::Node& popups);

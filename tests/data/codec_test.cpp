@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <functional>
 
 #include "save_folder.h"
@@ -136,6 +137,83 @@ TEST_F(SaveFolderTest, BytesAfterTheRecordAreNeverRead) {
     ASSERT_TRUE(DataSaveLoad::LoadFile(loaded));
     EXPECT_EQ(loaded, shorter);
   }
+}
+
+TEST_F(SaveFolderTest, OutOfRangeValuesAreBroughtIntoRangeOnLoadAndLogged) {
+  struct Case {
+    const char* stored;  // fields over a new record
+    std::function<void(PlayerData&)> want;
+    const char* logged;  // a field named in the log line, or null for no line
+  };
+  const Case cases[] = {
+      // Numbers that do not fit an int (reading them used to be undefined).
+      {R"("Gem": 1.8e20)", [](PlayerData& p) { p.Gem = INT_MAX; }, "Gem"},
+      {R"("Gem": -2.2e96)", [](PlayerData& p) { p.Gem = 0; }, "Gem"},
+      {R"("GiftCount": 18446744073709551615)", [](PlayerData& p) { p.GiftCount = INT_MAX; }, "GiftCount"},
+      {R"("GiftSkinValue": -9223372036854775808)", [](PlayerData& p) { p.GiftSkinValue = 0; }, "GiftSkinValue"},
+      {R"("Key": 2.5)", [](PlayerData& p) { p.Key = 2; }, "Key"},
+      {R"("HaveNeedle": [[1e30, true], [2, true]])",
+       [](PlayerData& p) { p.HaveNeedle = {{INT_MAX, true}, {2, true}}; }, "HaveNeedle"},
+      {R"("StageClearStars": [[4, 3.5e12], [5, 2]])", [](PlayerData& p) { p.StageClearStars = {{4, 3}, {5, 2}}; },
+       "StageClearStars"},
+      // Values the game never makes.
+      {R"("Gem": -5000, "Key": -3)", [](PlayerData& p) { p.Gem = p.Key = 0; }, "Key"},
+      {R"("SpecialCount": -100)", [](PlayerData& p) { p.SpecialCount = 0; }, "SpecialCount"},
+      {R"("SpecialCount": 9)", [](PlayerData& p) { p.SpecialCount = 4; }, "SpecialCount"},
+      {R"("StageClearStars": [[0, 99], [1, -1], [2, 2]])",
+       [](PlayerData& p) { p.StageClearStars = {{0, 3}, {1, 0}, {2, 2}}; }, "StageClearStars"},
+      {R"("NeedleIndex": -7, "TimerIndex": 2)", [](PlayerData& p) { p.NeedleIndex = 0, p.TimerIndex = 2; },
+       "NeedleIndex"},
+      {R"("Gem": 120, "Key": 2, "SpecialCount": 4)", [](PlayerData& p) { p.Gem = 120, p.Key = 2, p.SpecialCount = 4; },
+       nullptr},
+  };
+  PlayerData held;
+  DataManager::BindRecord([&] { return &held; });
+  std::filesystem::create_directories(DataDir());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteBytes(SavePath(), Encrypt(std::string(R"({"$type": "PlayerData", )") + c.stored + "}"));
+    engine::TakeLogLines();
+    held = EveryFieldSet();
+    DataManager::LoadLocalPlayerData();
+    PlayerData want;
+    c.want(want);
+    EXPECT_EQ(held, want);
+    const auto lines = engine::TakeLogLines();
+    if (c.logged) {
+      EXPECT_TRUE(AnyLineHas(lines, c.logged)) << testing::PrintToString(lines);
+    } else {
+      EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
+    }
+  }
+}
+
+TEST(PlayerDataLimits, SkinsAndStagesOutsideTheGamesListsAreDropped) {
+  PlayerData p;
+  p.NeedleIndex = 40;
+  p.HaveNeedle = {{0, true}, {3, true}, {12, true}, {-1, true}};
+  p.RedNeedle = {{12, true}};
+  p.PlateIndex = 2;
+  p.HavePlate = {{0, true}, {2, true}};
+  p.TimerIndex = 5;
+  p.StageClearDatas.assign(5000, true);
+  const auto changed = FitToLimits(p, {10, 12, 6, 45});
+  EXPECT_EQ(p.NeedleIndex, 9);
+  EXPECT_EQ(p.HaveNeedle, (std::map<int, bool>{{0, true}, {3, true}}));
+  EXPECT_TRUE(p.RedNeedle.empty());
+  EXPECT_EQ(p.PlateIndex, 2);
+  EXPECT_EQ(p.HavePlate.size(), 2u);
+  EXPECT_EQ(p.TimerIndex, 5);
+  EXPECT_EQ(p.StageClearDatas.size(), 45u);
+  EXPECT_EQ(changed, (std::vector<std::string>{"NeedleIndex", "HaveNeedle", "RedNeedle", "StageClearDatas"}));
+  EXPECT_TRUE(FitToLimits(p, {10, 12, 6, 45}).empty()) << "a fitted record needs no more fitting";
+}
+
+TEST(PlayerDataLimits, GemAndCountArithmeticSaturates) {
+  EXPECT_EQ(SaturatingAdd(INT_MAX, 100), INT_MAX);
+  EXPECT_EQ(SaturatingAdd(INT_MIN, -1), INT_MIN);
+  EXPECT_EQ(SaturatingAdd(5, -static_cast<long long>(INT_MIN)), INT_MAX);
+  EXPECT_EQ(SaturatingAdd(95, 10), 105);
 }
 
 TEST(CodecTest, DecryptedSaveEndsInPaddingThatTheReaderDoesNotNeed) {
