@@ -58,4 +58,9 @@ engine::ImagePtr PaintCrackedInside(int size, float radius);
 // wider than the needle's cut.
 engine::ImagePtr PaintBrokenInterior(const LineField& f, float half_width);
 
+// The same sprites, counts and names as GameArt, each a flat 4 x 4 picture,
+// made in a blink: for tests that never look at the pictures. The brushes
+// are the game's own: they decide what a cut removes.
+Art FlatArt();
+
 }  // namespace content

@@ -304,8 +304,7 @@ void BuildOpeners(GameSystem& game, ChooseSkin_Needle& shop, SelectPopup& stages
 }
 }  // namespace
 
-Menus BuildMenus(GameSystem& game, Node& popups) {
-  const content::Art& art = content::GameArt();
+Menus BuildMenus(GameSystem& game, Node& popups, const content::Art& art) {
   Menus m;
   m.options = &BuildOptions(popups);
   m.stages = &BuildStageSelect(popups, game, art);

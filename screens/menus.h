@@ -5,6 +5,9 @@
 namespace engine {
 class Node;
 }  // namespace engine
+namespace content {
+struct Art;
+}  // namespace content
 class GameSystem;
 class ChooseSkin_Needle;
 class SelectPopup;
@@ -17,4 +20,4 @@ struct Menus {
 };
 
 // Also sets the controller's reference to the shop.
-Menus BuildMenus(GameSystem& game, engine::Node& popups);
+Menus BuildMenus(GameSystem& game, engine::Node& popups, const content::Art& art);

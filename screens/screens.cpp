@@ -273,12 +273,11 @@ void BuildBonusOpener(Node& popups, BonusPopup& bonus) {
 
 }  // namespace
 
-Screens BuildScreens(GameSystem& game, Node& popups) {
-  const content::Art& art = content::GameArt();
+Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art) {
   Screens s;
   // Built bottom to top (see the header).
   Node& opener_slot = Stretch(popups, "BonusOpener");
-  s.menus = BuildMenus(game, popups);
+  s.menus = BuildMenus(game, popups, art);
   s.clear = &BuildClear(popups, game, art);
   s.fail = &BuildFail(popups, game);
   s.bonus = &BuildBonus(popups, art);

@@ -2,8 +2,8 @@
 // Builds the result and reward screens under the play scene's popup layer
 // and hands them to the game controller.
 //
-//   GameScene scene = BuildGameScene(tree);
-//   BuildScreens(*scene.game, *scene.popups);
+//   GameScene scene = BuildGameScene(tree, art);
+//   BuildScreens(*scene.game, *scene.popups, art);
 //
 // Every screen starts hidden. Drawing order under `popups` (later on top):
 // the bonus opener, the menus (screens/menus.h), ClearPopup, FailPopup, BonusPopup, CHESTROOMPopup,
@@ -12,6 +12,9 @@
 namespace engine {
 class Node;
 }  // namespace engine
+namespace content {
+struct Art;
+}  // namespace content
 class GameSystem;
 class ClearPopup;
 class FailPopup;
@@ -32,4 +35,5 @@ struct Screens {
   Menus menus;
 };
 
-Screens BuildScreens(GameSystem& game, engine::Node& popups);
+// `art`: the game's pictures (content::GameArt()), or flat stand-ins in tests.
+Screens BuildScreens(GameSystem& game, engine::Node& popups, const content::Art& art);

@@ -25,9 +25,14 @@ Sprite ShapeThumbnail(int stage) {
     constexpr int kSize = 160;
     auto img = std::make_shared<Image>(kSize, kSize);
     const float k = kSize / (2 * book.candy_radius);
+    // Segment by segment, points a few pixels apart: cheap even for long outlines.
     content::Polygon pts;
-    for (Vec2 p : book.stages[stage].outline) pts.push_back({kSize / 2.f + p.x * k, kSize / 2.f + p.y * k});
-    if (pts.size() > 1) content::StrokePolyline(*img, pts, true, 5, {0.55f, 0.3f, 0.08f, 1});
+    for (Vec2 p : book.stages[stage].outline) {
+      Vec2 q{kSize / 2.f + p.x * k, kSize / 2.f + p.y * k};
+      if (pts.empty() || (q - pts.back()).Length() >= 3) pts.push_back(q);
+    }
+    for (size_t i = 0; pts.size() > 1 && i < pts.size(); ++i)
+      content::Stroke(*img, pts[i], pts[(i + 1) % pts.size()], 5, {0.55f, 0.3f, 0.08f, 1});
     s.image = img;
     s.name = "stage shape";
   }

@@ -6,7 +6,11 @@
 using nlohmann::json;
 
 namespace {
-class Stacking : public ScreensFixture {};
+// The whole game, banner and all.
+class Stacking : public ScreensFixture {
+ protected:
+  Stacking() : ScreensFixture(Build::Whole) {}
+};
 
 bool Overlap(engine::Rect a, engine::Rect b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
