@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -83,6 +84,9 @@ StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float ra
 enum class Which { Inner, Line, Under };
 
 engine::ImagePtr OuterDisc(const StageBook& book) {
+  // Layers painted ahead on the worker read it too.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
   static std::map<std::pair<float, float>, engine::ImagePtr> cache;
   auto key = std::pair{book.candy_radius, book.pixels_per_unit};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
@@ -138,14 +142,9 @@ class StageUnderArt : public engine::ComponentOf<StageUnderArt> {
   void Start() override {
     auto* sr = node().Get<engine::SpriteRenderer>();
     if (!sr || sr->sprite.image) return;
-    static std::deque<std::pair<const StagePlan*, engine::ImagePtr>> recent;
-    for (auto& [k, img] : recent)
-      if (k == plan.get()) sr->sprite.image = img;
-    if (!sr->sprite.image) {
-      sr->sprite.image = PaintLayer(*book, *plan, Which::Under);
-      recent.push_front({plan.get(), sr->sprite.image});
-      if (recent.size() > 3) recent.pop_back();
-    }
+    LayerKey key{book->pixels_per_unit, book->candy_radius, (int)Which::Under, plan->line, plan->margin, plan->outline};
+    sr->sprite.image =
+        LayerPicture(key, [book = book, plan = plan] { return PaintLayer(*book, *plan, Which::Under); }, plan->special);
   }
 };
 
