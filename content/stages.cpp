@@ -123,6 +123,12 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
   // Painted once, then kept or painted ahead (content/layer_cache.h).
   engine::ImagePtr MakeImage() override { return LayerPicture(Key(), Painter(), plan->special); }
   void PaintAhead() override { PaintLayerAhead(Key(), Painter(), plan->special); }
+  // A plain picture (the broken candy) takes its image when a copy of the
+  // candy enters the scene; a layer takes it when it is built.
+  void Start() override {
+    auto* sr = node().Get<engine::SpriteRenderer>();
+    if (sr && !sr->sprite.image && !node().Get<DestructibleLayer>()) sr->sprite.image = MakeImage();
+  }
 
  private:
   LayerKey Key() const {
@@ -130,21 +136,6 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
   }
   LayerPainter Painter() const {
     return [book = book, plan = plan, which = which] { return PaintLayer(*book, *plan, which); };
-  }
-};
-
-// The broken candy under the line: a plain picture, painted when a copy of
-// the candy enters the scene.
-class StageUnderArt : public engine::ComponentOf<StageUnderArt> {
- public:
-  std::shared_ptr<const StageBook> book;
-  std::shared_ptr<const StagePlan> plan;
-  void Start() override {
-    auto* sr = node().Get<engine::SpriteRenderer>();
-    if (!sr || sr->sprite.image) return;
-    LayerKey key{book->pixels_per_unit, book->candy_radius, (int)Which::Under, plan->line, plan->margin, plan->outline};
-    sr->sprite.image =
-        LayerPicture(key, [book = book, plan = plan] { return PaintLayer(*book, *plan, Which::Under); }, plan->special);
   }
 };
 
@@ -224,9 +215,10 @@ Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const S
   // own children are counted), so they go when it is hidden at clear.
   Node& under = MakeLayer(tree, in, "Broken", 9);
   under.Get<engine::SpriteRenderer>()->sprite.pixels_per_unit = book.pixels_per_unit;
-  auto& under_art = under.Add<StageUnderArt>();
+  auto& under_art = under.Add<StageLayerArt>();
   under_art.book = shared_book;
   under_art.plan = shared_plan;
+  under_art.which = Which::Under;
   Node& cracked = MakeLayer(tree, in, "Cracked", 8);
   auto& cracked_sr = *cracked.Get<engine::SpriteRenderer>();
   cracked_sr.sprite.image = CrackedDisc(book);
