@@ -50,7 +50,7 @@ TEST(LayerCache, PaintedAheadEqualsPaintedInlinePixelForPixel) {
     content::ClearLayerCache();
     PaintLayersAhead(tmpl);
     content::WaitForLayersAhead();
-    EXPECT_EQ(content::LayerCacheCounters().painted_ahead, 2);
+    EXPECT_EQ(content::LayerCacheCounters().painted_ahead, 3);  // and the broken candy under the line
     std::vector<Image> ahead_masks = LayerMasks(tree, tmpl);
     EXPECT_EQ(content::LayerCacheCounters().painted_here, 0);  // both came from the worker
     EXPECT_EQ(content::LayerCacheCounters().found, 2);
@@ -79,7 +79,7 @@ TEST(LayerCache, APictureIsPaintedOnceHoweverItIsAskedFor) {
   content::WaitForLayersAhead();
   LayerMasks(tree, tmpl);
   const content::LayerCacheCounts n = content::LayerCacheCounters();
-  EXPECT_EQ(n.painted_here + n.painted_ahead, 2);
+  EXPECT_EQ(n.painted_here + n.painted_ahead, 3);  // In, Line and the broken candy under them
   EXPECT_GE(n.found, 2);
   tree.RunFrame(1.0 / 60);
 }
@@ -94,10 +94,11 @@ TEST(LayerCache, TheGamePaintsTheNextStageAndTheSpecialCandyAhead) {
   session.Run("frames 1\n");
   content::WaitForLayersAhead();
   // The first stage (begun while the scene was built; the first frame takes
-  // over what the worker has not begun), then stage 2 and the special candy.
+  // over what the worker has not begun), then stage 2 and the special candy:
+  // three pictures each (In, Line, the broken candy under them).
   const content::LayerCacheCounts first = content::LayerCacheCounters();
-  EXPECT_EQ(first.painted_here + first.painted_ahead, 6);
-  EXPECT_LE(first.painted_here, 2);
+  EXPECT_EQ(first.painted_here + first.painted_ahead, 9);
+  EXPECT_LE(first.painted_here, 3);
 
   for (const char* step : {"stage 1\n", "stage special\n", "stage 2\n", "stage 2\n"}) {
     SCOPED_TRACE(step);
