@@ -6,6 +6,7 @@
 #include "carving/needle.h"
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
+#include "engine/sound_effects.h"
 
 using namespace engine;
 
@@ -119,12 +120,14 @@ bool NeedleTipWithin(const Node& item, float radius) {
 void DalgonaGem::Update() {
   if (!NeedleTipWithin(node(), 0.4f)) return;
   if (CarvingHost* host = CarvingHost::Instance()) host->AddKey(Index);
+  PlayEffect("pick");
   node().SetActive(false);
 }
 
 void DalgonaRealGem::Update() {
   if (!NeedleTipWithin(node(), 0.35f)) return;
   if (CarvingHost* host = CarvingHost::Instance()) host->AddGem(10);
+  PlayEffect("pick");
   tree().Destroy(&node());
 }
 
