@@ -8,6 +8,7 @@
 #include "engine/scene_tree.h"
 #include "engine/ui_build.h"
 #include "game/game_system.h"
+#include "game/save_notice.h"
 #include "screens/widgets.h"
 
 using namespace engine;
@@ -177,6 +178,7 @@ GameScene BuildGameScene(SceneTree& tree) {
   game.Key_Off = art.key_off;
   game.ClearObj = &finish.node();
   game.SpecialBtnObj = &special_btn.node();
+  game.SaveNotice = &BuildSaveNotice(canvas);
   for (size_t i = 0; i < book.stages.size(); ++i)
     game.DalgonaPrefabs.emplace_back(&content::BuildCandyTemplate(tree, book, book.stages[i], (int)i));
   game.SpecialDalgona = &content::BuildCandyTemplate(tree, book, book.special, -1);

@@ -118,14 +118,15 @@ bool NeedleTipWithin(const Node& item, float radius) {
 
 void DalgonaGem::Update() {
   if (!NeedleTipWithin(node(), 0.4f)) return;
-  if (CarvingHost* host = CarvingHost::Instance()) host->AddKey(Index);
+  // Gone before it pays, so nothing that goes wrong in the grant pays it twice.
   node().SetActive(false);
+  if (CarvingHost* host = CarvingHost::Instance()) host->AddKey(Index);
 }
 
 void DalgonaRealGem::Update() {
   if (!NeedleTipWithin(node(), 0.35f)) return;
+  tree().Destroy(&node());  // as the key: gone before it pays
   if (CarvingHost* host = CarvingHost::Instance()) host->AddGem(10);
-  tree().Destroy(&node());
 }
 
 void CheckCol::OnTriggerEnter(Collider2D& other) {
