@@ -82,8 +82,7 @@ Node& BuildTimer(Node& parent, GameSystem& game, const content::Art& art) {
 }
 }  // namespace
 
-GameScene BuildGameScene(SceneTree& tree) {
-  const content::Art& art = content::GameArt();
+GameScene BuildGameScene(SceneTree& tree, const content::Art& art) {
   const content::StageBook& book = content::Stages();
   GameScene scene;
 
@@ -180,8 +179,8 @@ GameScene BuildGameScene(SceneTree& tree) {
   game.SpecialBtnObj = &special_btn.node();
   game.SaveNotice = &BuildSaveNotice(canvas);
   for (size_t i = 0; i < book.stages.size(); ++i)
-    game.DalgonaPrefabs.emplace_back(&content::BuildCandyTemplate(tree, book, book.stages[i], (int)i));
-  game.SpecialDalgona = &content::BuildCandyTemplate(tree, book, book.special, -1);
+    game.DalgonaPrefabs.emplace_back(&content::BuildCandyTemplate(tree, book, book.stages[i], (int)i, art));
+  game.SpecialDalgona = &content::BuildCandyTemplate(tree, book, book.special, -1, art);
 
   // The play area steers the needle.
   Ref<Needle> needle = needle_node.Get<Needle>();

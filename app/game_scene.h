@@ -5,6 +5,9 @@ namespace engine {
 class SceneTree;
 class Node;
 }  // namespace engine
+namespace content {
+struct Art;
+}  // namespace content
 class GameSystem;
 
 struct GameScene {
@@ -14,6 +17,7 @@ struct GameScene {
   engine::Node* popups = nullptr;    // where screens and popups go, above the HUD
 };
 
-GameScene BuildGameScene(engine::SceneTree& tree);
+// `art`: the game's pictures (content::GameArt()), or flat stand-ins in tests.
+GameScene BuildGameScene(engine::SceneTree& tree, const content::Art& art);
 // The driver's game commands (needle-to, autoplay) and dump fields.
 void RegisterGameDriver();

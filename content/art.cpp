@@ -162,6 +162,12 @@ ImagePtr DiscBrush() {
   return img;
 }
 
+// What decides play rather than looks: the brushes that cut.
+void AddBrushes(Art& a) {
+  a.needle_brush = DiscBrush();
+  a.crack = Crack();
+}
+
 Art MakeArt() {
   Art a;
   a.needles = {Needle({0.78f, 0.8f, 0.84f, 1}, {0.9f, 0.3f, 0.3f, 1}), Needle({0.95f, 0.8f, 0.3f, 1}, {1, 1, 1, 1}),
@@ -209,8 +215,7 @@ Art MakeArt() {
     a.lock = MakeSprite(img, 100, {0.5f, 0.5f}, "lock");
   }
   a.needle_target = NeedleTarget();
-  a.needle_brush = DiscBrush();
-  a.crack = Crack();
+  AddBrushes(a);
   return a;
 }
 }  // namespace
@@ -218,6 +223,35 @@ Art MakeArt() {
 const Art& GameArt() {
   static const Art art = MakeArt();
   return art;
+}
+
+Art FlatArt() {
+  Art a;
+  uint8_t shade = 0;
+  // A distinct picture per sprite, so a test can tell which one is shown.
+  auto flat = [&](float ppu, Vec2 pivot, std::string name) {
+    ++shade;
+    return MakeSprite(std::make_shared<Image>(4, 4, Color{shade / 255.f, 0.5f, 0.5f, 1}), ppu, pivot, std::move(name));
+  };
+  for (int i = 0; i < 8; ++i) a.needles.push_back(flat(120, {0.5f, 0}, "needle"));
+  for (int i = 0; i < 12; ++i) a.plates.push_back(flat(123, {0.5f, 0.5f}, "plate"));
+  for (int i = 0; i < 6; ++i) a.timers.push_back(flat(100, {0.5f, 0.5f}, "timer"));
+  for (int d = 0; d < 10; ++d) a.digits.push_back(flat(100, {0.5f, 0.5f}, "digit " + std::to_string(d)));
+  a.colon = flat(100, {0.5f, 0.5f}, "colon");
+  a.key_on = flat(100, {0.5f, 0.5f}, "key");
+  a.key_off = flat(100, {0.5f, 0.5f}, "key");
+  a.key_item = flat(220, {0.5f, 0.5f}, "key");
+  a.gem_item = flat(250, {0.5f, 0.5f}, "gem");
+  a.gem_icon = flat(100, {0.5f, 0.5f}, "gem");
+  a.star_on = flat(100, {0.5f, 0.5f}, "star");
+  a.star_off = flat(100, {0.5f, 0.5f}, "star");
+  a.box_closed = flat(100, {0.5f, 0.5f}, "box");
+  a.box_open = flat(100, {0.5f, 0.5f}, "box open");
+  a.red_dot = flat(100, {0.5f, 0.5f}, "red dot");
+  a.lock = flat(100, {0.5f, 0.5f}, "lock");
+  a.needle_target = flat(150, {0.5f, 0.5f}, "needle target");
+  AddBrushes(a);
+  return a;
 }
 
 }  // namespace content

@@ -28,4 +28,9 @@ struct Art {
 // Made once; later calls return the same pictures.
 const Art& GameArt();
 
+// The same sprites, counts and names as GameArt, each a flat 4 x 4 picture,
+// made in a blink: for tests that never look at the pictures. The brushes
+// are the game's own: they decide what a cut removes.
+Art FlatArt();
+
 }  // namespace content

@@ -218,8 +218,8 @@ const StageBook& Stages() {
 
 Outline CarvingPath(const StagePlan& plan, float step) { return Resample(plan.outline, step); }
 
-Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const StagePlan& plan, int index) {
-  const Art& art = GameArt();
+Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const StagePlan& plan, int index,
+                         const Art& art) {
   auto shared_book = std::make_shared<const StageBook>(StageBook{book.candy_radius, book.pixels_per_unit, {}, {}});
   auto shared_plan = std::make_shared<const StagePlan>(plan);
   Node& root = tree.CreateTemplate(plan.special ? "SpecialCandy" : "Candy " + std::to_string(index + 1));

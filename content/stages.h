@@ -14,6 +14,7 @@ class SceneTree;
 }  // namespace engine
 
 namespace content {
+struct Art;
 
 struct StagePlan {
   Outline outline;                  // the pressed line's centre, world units
@@ -40,8 +41,9 @@ const StageBook& Stages();
 const std::string& BuiltInStageText();
 
 // Makes a candy template for one stage: root with the Dalgona component, the
-// outer, inner and line layers, and the items.
-engine::Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const StagePlan& plan, int index);
+// outer, inner and line layers, and the items (their sprites from `art`).
+engine::Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const StagePlan& plan, int index,
+                                 const Art& art);
 
 // The path a careful player's needle follows to carve the line: the outline
 // resampled every `step` world units.

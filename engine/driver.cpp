@@ -214,9 +214,11 @@ void Driver::Execute(const ScriptLine& l) {
 }
 
 void Driver::RunFrames(int n) {
-  for (int i = 0; i < n && !stopped_; ++i)
+  for (int i = 0; i < n && !stopped_ && frame_budget_ != 0; ++i) {
+    if (frame_budget_ > 0) --frame_budget_;
     if (!step_) tree_.RunFrame(kFrame);
     else stopped_ = !step_(kFrame);
+  }
 }
 
 // Bytes that are not UTF-8 (an echoed path, a log line) come out as U+FFFD.

@@ -53,6 +53,9 @@ class Driver {
   static bool ParseLine(const std::string& text, int number, ScriptLine& out, std::string& error);
 
   void RunFrames(int n);
+  // At most `frames` more frames run from now on (RunFrames stops early);
+  // negative: no bound. For fuzzing, where a script may ask for days.
+  void SetFrameBudget(long long frames) { frame_budget_ = frames; }
   // The window runs each frame itself (drawn, paced); false there stops the script.
   void SetFrameStep(std::function<bool(double dt)> step) { step_ = std::move(step); }
   void Print(const nlohmann::json& j);
@@ -75,6 +78,7 @@ class Driver {
   std::ostream& out_;
   Vec2 pointer_;
   bool pointer_down_ = false;
+  long long frame_budget_ = -1;
   struct Shot;
   std::unique_ptr<Shot> shot_;
   std::function<bool(double)> step_;

@@ -130,11 +130,13 @@ void Physics2D::Step(Node& root) {
   auto notify = [&](uint64_t sa, uint64_t sb, bool enter) {
     Collider2D *a = find(sa), *b = find(sb);
     if (!a || !b || !(a->is_trigger || b->is_trigger)) return;
-    for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}})
-      for (auto& comp : self->node().Components()) {
+    for (auto pair : {std::pair{a, b}, std::pair{b, a}}) {
+      Collider2D* other = pair.second;  // a plain name: clang 14 cannot capture a structured binding
+      for (auto& comp : pair.first->node().Components()) {
         Component* cp = comp.get();
         SceneTree::Guard("Trigger", [&] { enter ? cp->OnTriggerEnter(*other) : cp->OnTriggerExit(*other); });
       }
+    }
   };
   auto old = std::move(contacts_);
   contacts_ = now;

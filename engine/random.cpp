@@ -7,12 +7,16 @@ namespace engine {
 namespace {
 std::mt19937_64 g_rng{0x5eed};
 std::mt19937_64 g_fx{0xf00d};
+uint64_t g_seed = 0x5eed;
 }  // namespace
 
 void SeedRandom(uint64_t seed) {
+  g_seed = seed;
   g_rng.seed(seed);
   g_fx.seed(seed ^ 0x9e3779b97f4a7c15ull);
 }
+
+uint64_t RandomSeed() { return g_seed; }
 
 uint64_t RandomSeedFromClock() {
   return (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count() ^

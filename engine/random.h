@@ -6,6 +6,8 @@
 namespace engine {
 
 void SeedRandom(uint64_t seed);
+// The seed last given to SeedRandom (other generators of the run derive theirs from it).
+uint64_t RandomSeed();
 uint64_t RandomSeedFromClock();
 // Integer draw in [min, max); returns min when max <= min.
 int RandomRange(int min, int max);

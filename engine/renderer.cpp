@@ -199,15 +199,48 @@ void Renderer::DrawUi(SceneTree& tree) {
   auto canvases = tree.Root().GetInChildren<Canvas>();
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
+  // A node under a RectMask draws only inside the mask's rect (SDL clip
+  // rects are in the logical screen, y down).
+  struct Entry {
+    Node* node;
+    Rect clip;
+    bool clipped;
+  };
+  const SDL_Rect* current_clip = nullptr;
+  SDL_Rect clip_rect{};
+  auto set_clip = [&](const Entry& e) {
+    if (!e.clipped) {
+      if (current_clip) SDL_RenderSetClipRect(r_, current_clip = nullptr);
+      return;
+    }
+    SDL_Rect c{(int)std::floor(e.clip.x), (int)std::floor(kScreenHeight - e.clip.y - e.clip.h),
+               (int)std::ceil(e.clip.w), (int)std::ceil(e.clip.h)};
+    if (current_clip && c.x == clip_rect.x && c.y == clip_rect.y && c.w == clip_rect.w && c.h == clip_rect.h) return;
+    clip_rect = c;
+    SDL_RenderSetClipRect(r_, current_clip = &clip_rect);
+  };
   for (Canvas* cv : canvases) {
-    std::vector<Node*> stack{&cv->node()};
+    std::vector<Entry> stack{{&cv->node(), {}, false}};
     while (!stack.empty()) {
-      Node* n = stack.back();
+      Entry entry = stack.back();
+      Node* n = entry.node;
       stack.pop_back();
       if (!n->ActiveSelf()) continue;
+      set_clip(entry);
       auto* rect = n->Get<UiRect>();
+      Entry child{nullptr, entry.clip, entry.clipped};
       if (rect) {
         Rect d = rect->DrawnRect();
+        if (n->Get<RectMask>()) {
+          if (!child.clipped) {
+            child.clip = d;
+          } else {
+            float x0 = std::max(d.x, child.clip.x), y0 = std::max(d.y, child.clip.y);
+            float x1 = std::min(d.x + d.w, child.clip.x + child.clip.w), y1 = std::min(d.y + d.h, child.clip.y + child.clip.h);
+            child.clip = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+          }
+          child.clipped = true;
+        }
         if (auto* img = n->Get<UiImage>(); img && img->enabled && img->color.a > 0) {
           Rect uv{0, 0, 1, 1};
           if (img->filled) {
@@ -239,9 +272,13 @@ void Renderer::DrawUi(SceneTree& tree) {
           DrawText(t->text, d, t->font_size * std::min(s.x, s.y), t->color, t->align, t->bold);
         }
       }
-      for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it) stack.push_back(*it);
+      for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it) {
+        child.node = *it;
+        stack.push_back(child);
+      }
     }
   }
+  if (current_clip) SDL_RenderSetClipRect(r_, nullptr);
 }
 
 void Renderer::DrawScene(SceneTree& tree) {

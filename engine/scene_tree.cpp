@@ -249,6 +249,14 @@ void SceneTree::FixedPhase() {
   }
 }
 
+namespace {
+PointerWatcher* WatcherOf(Node* n) {
+  if (!n || !n->ActiveInHierarchy()) return nullptr;
+  auto* w = n->Get<PointerWatcher>();
+  return w && w->enabled ? w : nullptr;
+}
+}  // namespace
+
 Node* SceneTree::HitTest(Vec2 p, Node** topmost) {
   // Canvases in sort order, then tree order; later draws on top.
   auto canvases = root_->GetInChildren<Canvas>();
@@ -265,6 +273,7 @@ Node* SceneTree::HitTest(Vec2 p, Node** topmost) {
         auto* img = n->Get<UiImage>();
         bool target = (img && img->enabled && img->raycast_target) || n->Get<Button>() || n->Get<PointerArea>();
         if (target && rect->DrawnRect().Contains(p)) hit = n;
+        if (n->Get<RectMask>() && !rect->DrawnRect().Contains(p)) continue;  // its children are cut off there
       }
       for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(*it);
     }
@@ -287,27 +296,38 @@ void SceneTree::PointerPhase() {
     if (consumed || paused) continue;
     Node* cap = Resolve(pointer_capture_id_);
     if (cap && !cap->ActiveInHierarchy()) cap = nullptr;
+    PointerWatcher* watcher = WatcherOf(Resolve(pointer_watcher_id_));
     switch (e.kind) {
       case PointerKind::Down: {
-        Node* target = HitTest(e.position);
+        Node* top = nullptr;
+        Node* target = HitTest(e.position, &top);
         pointer_capture_id_ = target ? target->id_ : NodeId{};
+        watcher = nullptr;
+        for (Node* n = top; n && !watcher; n = n->parent_) watcher = WatcherOf(n);
+        pointer_watcher_id_ = watcher ? watcher->node().id_ : NodeId{};
+        if (watcher) Guard("Watch", [&] { watcher->Watch(e); });
         if (target)
           if (auto* area = target->Get<PointerArea>(); area && area->on_down)
             Guard("Press", [&] { area->on_down(e); });
         break;
       }
       case PointerKind::Move:
+        if (watcher) Guard("Watch", [&] { watcher->Watch(e); });
         if (cap)
           if (auto* area = cap->Get<PointerArea>(); area && area->on_drag)
             Guard("Drag", [&] { area->on_drag(e); });
         break;
-      case PointerKind::Up:
+      case PointerKind::Up: {
+        const bool claimed = watcher && watcher->Claimed();
+        if (watcher) Guard("Watch", [&] { watcher->Watch(e); });
         if (cap) {
           if (auto* area = cap->Get<PointerArea>(); area && area->on_up) Guard("Release", [&] { area->on_up(e); });
-          if (auto* b = cap->Get<Button>(); b && HitTest(e.position) == cap) b->Press();
+          if (auto* b = cap->Get<Button>(); b && !claimed && HitTest(e.position) == cap) b->Press();
         }
         pointer_capture_id_ = {};
+        pointer_watcher_id_ = {};
         break;
+      }
     }
   }
 }

@@ -149,6 +149,7 @@ class SceneTree {
   long long fixed_steps_ = 0;
   std::deque<PointerEvent> pointer_queue_;
   NodeId pointer_capture_id_;
+  NodeId pointer_watcher_id_;  // the watcher of the press under way, if any
   struct Hook {
     int id;
     std::function<void()> fn;

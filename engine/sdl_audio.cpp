@@ -56,6 +56,7 @@ void SdlAudio::Callback(void* userdata, Uint8* stream, int len) {
     else ++it;
   }
   for (int i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
+  self->mixed_ += (uint64_t)n;
 }
 
 }  // namespace engine

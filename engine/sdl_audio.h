@@ -2,6 +2,8 @@
 // The window build's mixer: every playing source is one voice.
 #include <SDL.h>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -14,6 +16,8 @@ class SdlAudio : public AudioSink {
   SdlAudio();
   ~SdlAudio() override;
   bool ok() const { return device_ != 0; }
+  // Samples mixed so far: where in the output the next started sound begins.
+  uint64_t SamplesMixed() const { return mixed_; }
   void Play(uint64_t voice, SoundClipPtr clip, float volume, bool loop, bool mute) override;
   void Stop(uint64_t voice) override;
   void SetMute(uint64_t voice, bool mute) override;
@@ -29,6 +33,7 @@ class SdlAudio : public AudioSink {
   SDL_AudioDeviceID device_ = 0;
   std::mutex mutex_;
   std::map<uint64_t, Voice> voices_;
+  std::atomic<uint64_t> mixed_ = 0;
 };
 
 }  // namespace engine

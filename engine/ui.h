@@ -91,6 +91,19 @@ class PointerArea : public ComponentOf<PointerArea> {
   std::function<void(const PointerEvent&)> on_down, on_up, on_drag;
 };
 
+// Its children are drawn and pressed only inside its rect (a scroll view's
+// window onto its content).
+class RectMask : public ComponentOf<RectMask> {};
+
+// Sees every pointer event of a press that began over it or over anything
+// under it (a scroll view over its cells). Once it claims the press, the
+// control under the finger is not pressed on release.
+class PointerWatcher : public Component {
+ public:
+  virtual void Watch(const PointerEvent& e) = 0;
+  virtual bool Claimed() const = 0;
+};
+
 // Lays out its children's rects in a grid from the top-left corner.
 class GridLayout : public ComponentOf<GridLayout> {
  public:
@@ -98,6 +111,7 @@ class GridLayout : public ComponentOf<GridLayout> {
   Vec2 spacing{0, 0};
   int columns = 3;  // fixed column count
   Vec2 padding{0, 0};  // from the left and top edges
+  float padding_bottom = 0;
   void Update() override { Apply(); }
   void Apply();
 };

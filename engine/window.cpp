@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/app.h"
@@ -70,6 +70,16 @@ bool OpenWindow(Window& w) {
   float ddpi = 0;
   if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) Screen().dpi = ddpi;
   return true;
+}
+
+// Sound through SDL's default device. Without one the game goes on silent,
+// and says so once.
+std::unique_ptr<SdlAudio> OpenAudio() {
+  std::unique_ptr<SdlAudio> audio;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio = std::make_unique<SdlAudio>();
+  if (audio && audio->ok()) return audio;
+  std::cerr << "dalgona: no sound device could be opened (" << SDL_GetError() << "); playing on without sound\n";
+  return nullptr;
 }
 
 // The left mouse button as the game's pointer. Logical size maps the mouse
@@ -203,8 +213,12 @@ class FrameLoop {
 };
 
 // A driver script played in the window at its fixed 1/60 s step, then the player's turn.
-int PlayScript(FrameLoop& loop, SceneTree& tree, const std::string& file) {
+int PlayScript(FrameLoop& loop, SceneTree& tree, const std::string& file, const SdlAudio* audio) {
   std::ifstream in(file);
+  // Lets a script match a moment of play to the sound written at it.
+  Driver::AddDumpField("AudioSample", [audio]() -> nlohmann::json {
+    return audio ? nlohmann::json(audio->SamplesMixed()) : nlohmann::json();
+  });
   Driver driver(tree, std::cout);
   if (!in) {
     driver.Print({{"error", "cannot read script " + file}, {"line", 0}});
@@ -218,12 +232,12 @@ int PlayScript(FrameLoop& loop, SceneTree& tree, const std::string& file) {
 int RunWindow(SceneTree& tree, const AppOptions& opt) {
   Window window;
   if (!OpenWindow(window)) return 1;
-  SdlAudio audio;
-  if (audio.ok()) SetAudioSink(&audio);
+  std::unique_ptr<SdlAudio> audio = OpenAudio();
+  SetAudioSink(audio.get());
   int status = 0;
   {
     FrameLoop loop(tree, window.sdl, opt);
-    if (!opt.script.empty()) status = PlayScript(loop, tree, opt.script);
+    if (!opt.script.empty()) status = PlayScript(loop, tree, opt.script, audio.get());
     while (status == 0 && loop.Frame(-1)) {
     }
   }

@@ -1,16 +1,13 @@
 #include "screens/screens.h"
 
-#include <cmath>
-#include <nlohmann/json.hpp>
-
 #include "content/art.h"
 #include "content/sounds.h"
-#include "engine/driver.h"
 #include "engine/scene_tree.h"
 #include "game/game_system.h"
 #include "screens/chest_room.h"
 #include "screens/clear_popup.h"
 #include "screens/fail_popup.h"
+#include "screens/menus.h"
 #include "screens/new_item_popup.h"
 #include "screens/screen_art.h"
 #include "screens/widgets.h"
@@ -274,76 +271,13 @@ void BuildBonusOpener(Node& popups, BonusPopup& bonus) {
   });
 }
 
-// ---------------------------------------------------------------- driver view
-
-double R3(double v) { return std::round(v * 1000) / 1000; }
-bool Shown(const Component* c) { return c && c->node().ActiveInHierarchy(); }
-template <class T>
-T* Find() {
-  SceneTree* t = SceneTree::Current();
-  return t ? t->FindComponent<T>(true) : nullptr;
-}
-int SpriteIndex(const Sprite& s, const std::vector<Sprite>& list) {
-  for (size_t i = 0; i < list.size(); ++i)
-    if (s.image && list[i].image == s.image) return (int)i;
-  return -1;
-}
-size_t Handlers(const Ref<Button>& b) { return b ? b->ListenerCount() : 0; }
-
-nlohmann::json ScreensDump() {
-  nlohmann::json out = nlohmann::json::object();
-  if (auto* c = Find<ClearPopup>(); Shown(c)) {
-    nlohmann::json stars = nlohmann::json::array(), marks = nlohmann::json::array();
-    int lit = 0;
-    for (auto& s : c->StarImages) lit += s && s->sprite.image == c->StarOn.image;
-    for (auto& m : c->StageObjs) marks.push_back(m && m->ActiveSelf());
-    out["ClearPopup"] = {{"LEVELTEXT", c->LEVELTEXT ? c->LEVELTEXT->text : ""},
-                         {"GemText", c->GemText ? c->GemText->text : ""},
-                         {"Stars", lit},
-                         {"SkinFill", c->SkinFill ? R3(c->SkinFill->fill_amount) : 0},
-                         {"StageFill", c->StageFill ? R3(c->StageFill->fill_amount) : 0},
-                         {"StageObjs", marks},
-                         {"AdsBtnHandlers", Handlers(c->AdsBtn)}};
-  }
-  if (auto* f = Find<FailPopup>(); Shown(f)) {
-    int marks = 0;
-    for (auto& m : f->ShootList) marks += m && m->ActiveSelf();
-    out["FailPopup"] = {{"Marks", marks}, {"AdPopupHandlers", Handlers(f->AdPopup)}};
-  }
-  if (auto* b = Find<BonusPopup>(); Shown(b)) out["BonusPopup"] = {{"AdBtnHandlers", Handlers(b->AdBtn)}};
-  if (auto* r = Find<CHESTROOMPopup>(); Shown(r)) {
-    nlohmann::json keys = nlohmann::json::array(), boxes = nlohmann::json::array();
-    for (auto& k : r->KeyImages)
-      keys.push_back(!k || !k->node().ActiveSelf() ? "hidden" : k->sprite.image == r->Key_On.image ? "on" : "off");
-    for (auto& ref : r->Boxes) {
-      CHESTROOMBox* b = ref.get();
-      if (!b || !b->IsOpen()) boxes.push_back("closed");
-      else if (b->TImer && b->TImer->node().ActiveSelf()) boxes.push_back("prize");
-      else boxes.push_back("gem " + (b->GemText ? b->GemText->text : ""));
-    }
-    out["CHESTROOMPopup"] = {{"Count", r->GetCount()},
-                             {"AdCount", r->GetAdCount()},
-                             {"TimerIndex", r->GetTimerIndex()},
-                             {"LoseText", r->LoseText ? r->LoseText->text : ""},
-                             {"KeyText", r->KeyText && r->KeyText->ActiveSelf()},
-                             {"Keys", keys},
-                             {"Boxes", boxes}};
-  }
-  if (auto* n = Find<NewItemPopup>(); Shown(n)) out["NewItemPopup"] = {{"Showing", n->Showing()}};
-  if (auto* p = Find<NewPlatePopup>(); Shown(p)) {
-    GameSystem* g = GameSystem::Instance();
-    int plate = g && p->image ? SpriteIndex(p->image->sprite, g->PlateImages) : -1;
-    out["NewPlatePopup"] = {{"Plate", plate}, {"AdsbtnHandlers", Handlers(p->Adsbtn)}};
-  }
-  return out;
-}
 }  // namespace
 
-Screens BuildScreens(GameSystem& game, Node& popups) {
-  const content::Art& art = content::GameArt();
+Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art) {
   Screens s;
   // Built bottom to top (see the header).
   Node& opener_slot = Stretch(popups, "BonusOpener");
+  s.menus = BuildMenus(game, popups, art);
   s.clear = &BuildClear(popups, game, art);
   s.fail = &BuildFail(popups, game);
   s.bonus = &BuildBonus(popups, art);
@@ -358,6 +292,5 @@ Screens BuildScreens(GameSystem& game, Node& popups) {
   game.BonusPopup = s.bonus;
   game.NewItemPopup = s.new_item;
   game.ChestRoomPopup = s.chest_room;
-  Driver::AddDumpField("Screens", ScreensDump);
   return s;
 }

@@ -2,16 +2,19 @@
 // Builds the result and reward screens under the play scene's popup layer
 // and hands them to the game controller.
 //
-//   GameScene scene = BuildGameScene(tree);
-//   BuildScreens(*scene.game, *scene.popups);
+//   GameScene scene = BuildGameScene(tree, art);
+//   BuildScreens(*scene.game, *scene.popups, art);
 //
 // Every screen starts hidden. Drawing order under `popups` (later on top):
-// the bonus opener, ClearPopup, FailPopup, BonusPopup, CHESTROOMPopup,
+// the bonus opener, the menus (screens/menus.h), ClearPopup, FailPopup, BonusPopup, CHESTROOMPopup,
 // NewPlatePopup, NewItemPopup; the new-item popup also moves itself on top
 // whenever it opens, so a new skin is always seen first.
 namespace engine {
 class Node;
 }  // namespace engine
+namespace content {
+struct Art;
+}  // namespace content
 class GameSystem;
 class ClearPopup;
 class FailPopup;
@@ -20,6 +23,8 @@ class CHESTROOMPopup;
 class NewItemPopup;
 class NewPlatePopup;
 
+#include "screens/menus.h"
+
 struct Screens {
   ClearPopup* clear = nullptr;
   FailPopup* fail = nullptr;
@@ -27,7 +32,8 @@ struct Screens {
   CHESTROOMPopup* chest_room = nullptr;
   NewItemPopup* new_item = nullptr;
   NewPlatePopup* new_plate = nullptr;
+  Menus menus;
 };
 
-// Also adds the driver's "Screens" dump field: what each shown screen shows.
-Screens BuildScreens(GameSystem& game, engine::Node& popups);
+// `art`: the game's pictures (content::GameArt()), or flat stand-ins in tests.
+Screens BuildScreens(GameSystem& game, engine::Node& popups, const content::Art& art);

@@ -1,6 +1,7 @@
 #pragma once
-// The whole game in-process for tests: the real scene, a driver over it, and
-// the save in a fresh folder that outlives restarts of the game.
+// The game in-process for tests: the real scene (or the part of it a test
+// needs), a driver over it, and the save in a fresh folder that outlives
+// restarts of the game.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,15 +14,27 @@
 
 #include "app/full_scene.h"
 #include "app/game_scene.h"
+#include "app/screens_dump.h"
+#include "content/art.h"
 #include "engine/driver.h"
 #include "engine/random.h"
 #include "engine/scene_tree.h"
 #include "engine/settings.h"
 #include "game/game_system.h"
+#include "screens/screens.h"
+
+// How much of the game a session builds. The parts are the game's own; only
+// the pictures are flat stand-ins (painting the real ones is most of the
+// start-up time in a Debug build).
+enum class Build {
+  Play,         // the play scene: controller, needle, countdown, HUD, candy templates
+  PlayScreens,  // and the result and reward screens
+  Whole,        // the whole game as the executable runs it: real art, adverts
+};
 
 class GameSession {
  public:
-  explicit GameSession(const std::string& name) {
+  explicit GameSession(const std::string& name, Build build = Build::Whole) : build_(build) {
     dir_ = std::filesystem::temp_directory_path() /
            ("dalgona-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::remove_all(dir_);
@@ -41,7 +54,16 @@ class GameSession {
     engine::SeedRandom(1);
     GameSystem::PlayCount = 0;
     tree_ = std::make_unique<engine::SceneTree>();
-    scene_ = BuildFullScene(*tree_);
+    if (build_ == Build::Whole) {
+      scene_ = BuildFullScene(*tree_);
+    } else {
+      RegisterGameDriver();
+      scene_ = BuildGameScene(*tree_, Art());
+      if (build_ == Build::PlayScreens) {
+        RegisterScreensDump();
+        BuildScreens(*scene_.game, *scene_.popups, Art());
+      }
+    }
     driver_ = std::make_unique<engine::Driver>(*tree_, out_);
   }
   void Stop() {
@@ -63,10 +85,16 @@ class GameSession {
   engine::SceneTree& Tree() { return *tree_; }
   engine::Driver& Driver() { return *driver_; }
   GameSystem& Game() { return *GameSystem::Instance(); }
+  // The pictures the session's scene was built with.
+  const content::Art& Art() const {
+    static const content::Art flat = content::FlatArt();
+    return build_ == Build::Whole ? content::GameArt() : flat;
+  }
   const std::filesystem::path& SaveDir() const { return dir_; }
 
  private:
   static inline int counter_ = 0;
+  Build build_;
   std::filesystem::path dir_;
   std::unique_ptr<engine::SceneTree> tree_;
   GameScene scene_;

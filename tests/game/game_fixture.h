@@ -1,6 +1,7 @@
 #pragma once
-// The whole game in-process: the real scene, driven by driver scripts, with
-// its save in a fresh folder.
+// The play scene in-process (flat pictures, no screens or adverts; Build::Whole
+// for the whole game), driven by driver scripts, with its save in a fresh
+// folder.
 #include <gtest/gtest.h>
 
 #include "game/ads_hooks.h"
@@ -25,10 +26,12 @@ struct CountingNewItem : engine::ComponentOf<CountingNewItem, NewItemPopupApi> {
 
 class GameFixture : public ::testing::Test {
  protected:
+  explicit GameFixture(Build build = Build::Play) : build_(build), session_("game", build) {}
   void SetUp() override { Start(); }
   // A fresh run of the game over the same save folder.
   void Start() {
     session_.Start();
+    if (build_ == Build::Whole) return;  // the game's own screens and adverts
     // Adverts are the ad tests' business; here none is ever ready.
     AdHooks::ShowRewardAds = nullptr;
     AdHooks::ShowInterstitial = nullptr;
@@ -46,9 +49,11 @@ class GameFixture : public ::testing::Test {
   engine::SceneTree& Tree() { return session_.Tree(); }
   std::filesystem::path SaveDir() const { return session_.SaveDir(); }
 
+  const Build build_;
+  // Stand-ins for the result screens (null in the whole game).
   CountingClear* clear_ = nullptr;
   CountingFail* fail_ = nullptr;
 
  private:
-  GameSession session_{"game"};
+  GameSession session_;
 };

@@ -251,7 +251,15 @@ TEST_F(GameFixture, WalletKeysAndSkins) {
   EXPECT_TRUE(g.BGM->Mute());
 }
 
-TEST_F(GameFixture, ProgressIsSavedAndLoadedByTheNextRun) {
+namespace {
+// The whole game as the executable builds it: its screens, adverts and art.
+class WholeGame : public GameFixture {
+ protected:
+  WholeGame() : GameFixture(Build::Whole) {}
+};
+}  // namespace
+
+TEST_F(WholeGame, ProgressIsSavedAndLoadedByTheNextRun) {
   Run("stage 1\nautoplay\nframes 10");
   EXPECT_EQ(Game().Data.Key, 1);
   EXPECT_TRUE(std::filesystem::exists(SaveDir() / "Data" / "PlayerData"));

@@ -191,7 +191,7 @@ TEST_F(ClearScreen, PlayCountGrowsByTwoUntilTheMovedOnStageIsFourThenByFour) {
 
 TEST_F(ClearScreen, ThreeKeysOrMoreAreSpentOnLeavingAndOpenTheChestRoom) {
   Record().GiftCount = 1;  // no gift popup over the screen in these clears
-  const auto& art = content::GameArt();
+  const auto& art = Art();
   struct Case {
     int keys, left;
     bool room;

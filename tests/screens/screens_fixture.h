@@ -1,5 +1,6 @@
 #pragma once
-// The whole game in-process with its screens, driven by driver scripts, its
+// The play scene and its screens in-process (flat pictures, no advert
+// services; Build::Whole for the whole game), driven by driver scripts, its
 // save in a fresh folder, and adverts from a stand-in the test controls.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -75,6 +76,7 @@ class FakeAdsRunner : public engine::ComponentOf<FakeAdsRunner> {
 
 class ScreensFixture : public ::testing::Test {
  protected:
+  explicit ScreensFixture(Build build = Build::PlayScreens) : session_("screens", build) {}
   void SetUp() override {
     session_.Start();
     // The app binds the real mediator; these tests bring their own adverts.
@@ -128,12 +130,13 @@ class ScreensFixture : public ::testing::Test {
   }
 
   FakeAds& Ads() { return ads_; }
+  const content::Art& Art() const { return session_.Art(); }
   std::filesystem::path SaveDir() const { return session_.SaveDir(); }
   engine::SceneTree& Tree() { return session_.Tree(); }
   engine::Driver& Driver() { return session_.Driver(); }
 
  private:
-  GameSession session_{"screens"};
+  GameSession session_;
   FakeAds ads_;
 };
 

@@ -1,14 +1,38 @@
 // Several popups at once, and the screens' layout: what is on top, what can
 // be pressed, and where the shrunk candy shows.
+#include "engine/scroll_snap.h"
 #include "tests/screens/screens_fixture.h"
 
 using nlohmann::json;
 
 namespace {
-class Stacking : public ScreensFixture {};
+// The whole game, banner and all.
+class Stacking : public ScreensFixture {
+ protected:
+  Stacking() : ScreensFixture(Build::Whole) {}
+};
 
 bool Overlap(engine::Rect a, engine::Rect b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Where a control sits once the player can see it: a control on a page of a
+// scroll view is taken with its page scrolled into view.
+struct Placed {
+  engine::Rect rect;
+  const engine::ScrollSnap* view = nullptr;
+  int page = -1;
+};
+Placed AsShown(const engine::Button& b) {
+  Placed p{b.node().Get<engine::UiRect>()->DrawnRect()};
+  for (const engine::Node* n = &b.node(); n && n->Parent(); n = n->Parent())
+    if (auto* view = n->Parent()->Parent() ? n->Parent()->Parent()->Get<engine::ScrollSnap>() : nullptr;
+        view && n->Parent() == view->content.get()) {
+      p.view = view;
+      p.page = n->SiblingIndex();
+      p.rect.x -= p.page * view->page_width - view->Offset();
+    }
+  return p;
 }
 }  // namespace
 
@@ -52,16 +76,21 @@ TEST_F(Stacking, EveryControlIsOnScreenAboveTheBannerAndNoTwoOfAScreenOverlap) {
     auto buttons = tag->node().GetInChildren<engine::Button>(true);
     EXPECT_FALSE(buttons.empty());
     for (size_t i = 0; i < buttons.size(); ++i) {
-      engine::Rect r = buttons[i]->node().Get<engine::UiRect>()->DrawnRect();
+      const Placed placed = AsShown(*buttons[i]);
+      const engine::Rect r = placed.rect;
       const std::string path = buttons[i]->ControlPath();
       EXPECT_EQ(path.rfind(tag->name + "/", 0), 0u) << path;
       EXPECT_GE(r.x, 0) << path;
       EXPECT_LE(r.x + r.w, engine::kScreenWidth) << path;
       EXPECT_GE(r.y, banner) << path;
       EXPECT_LE(r.y + r.h, engine::kScreenHeight) << path;
-      for (size_t j = i + 1; j < buttons.size(); ++j)
-        EXPECT_FALSE(Overlap(r, buttons[j]->node().Get<engine::UiRect>()->DrawnRect()))
-            << path << " and " << buttons[j]->ControlPath();
+      for (size_t j = i + 1; j < buttons.size(); ++j) {
+        const Placed other = AsShown(*buttons[j]);
+        // Never seen together: pages of one view. Meant to cover: a lock over its cell.
+        if (placed.view == other.view && placed.page != other.page) continue;
+        if (buttons[j]->node().IsDescendantOf(&buttons[i]->node())) continue;
+        EXPECT_FALSE(Overlap(r, other.rect)) << path << " and " << buttons[j]->ControlPath();
+      }
     }
   }
 }

@@ -1,8 +1,8 @@
 // Reads what the window build wrote, for the shell checks:
 //   media_probe png FILE                 width, height and distinct colours
 //   media_probe audio FILE FROM TO       RMS and peak of samples [FROM, TO)
-//   media_probe onset FILE LEVEL [FROM]  first sample from FROM where the
-//                                        RMS over 256 samples reaches LEVEL (-1: never)
+//   media_probe onset FILE LEVEL [FROM]  first sample from FROM where the RMS
+//                                        over 128 samples reaches LEVEL (-1: never)
 // Audio files are raw mono 32-bit floats, as SDL's disk driver writes them.
 #include <png.h>
 
@@ -58,8 +58,8 @@ int Audio(const char* file, long from, long to) {
 
 int Onset(const char* file, double level, long from) {
   auto s = Samples(file);
-  constexpr long kWindow = 256;
-  for (long i = std::max(0L, from); i + kWindow <= (long)s.size(); i += 32) {
+  constexpr long kWindow = 128;
+  for (long i = std::max(0L, from); i + kWindow <= (long)s.size(); i += 16) {
     double sum = 0;
     for (long k = i; k < i + kWindow; ++k) sum += (double)s[k] * s[k];
     if (std::sqrt(sum / kWindow) >= level) {

@@ -1,0 +1,275 @@
+#include "screens/skin_shop.h"
+
+#include <algorithm>
+#include <string>
+
+#include "data/data_manager.h"
+#include "game/ads_hooks.h"
+#include "game/game_system.h"
+#include "support/math_system.h"
+
+using namespace engine;
+
+namespace {
+struct KindInfo {
+  const std::vector<Sprite>& sprites;
+  std::map<int, bool>& have;
+  std::map<int, bool>& red;
+  float scale;
+};
+
+KindInfo Info(GameSystem& g, Skin kind) {
+  PlayerData& d = g.Data;
+  switch (kind) {
+    case Skin::Plate:
+      return {g.PlateImages, d.HavePlate, d.RedPlate, 0.2f};
+    case Skin::Timer:
+      return {g.TimerImages, d.HaveTimer, d.RedTimer, 0.35f};
+    case Skin::Needle:
+    default:
+      return {g.NeedleImages, d.HaveNeedle, d.RedNeedle, 0.6f};
+  }
+}
+
+void Equip(GameSystem& g, Skin kind, int index) {
+  if (kind == Skin::Needle) g.ChangeNeedleSkin(index);
+  if (kind == Skin::Plate) g.ChangePlateSkin(index);
+  if (kind == Skin::Timer) g.ChangeTimerSkin(index);
+}
+
+int IndexInUse(const PlayerData& d, Skin kind) {
+  return kind == Skin::Needle ? d.NeedleIndex : kind == Skin::Plate ? d.PlateIndex : d.TimerIndex;
+}
+
+void Show(const NodeRef& n, bool shown) {
+  if (Node* node = n.get()) node->SetActive(shown);
+}
+
+// The gem plates not owned and the advert plates not owned, in index order.
+void LockedPlates(const GameSystem& g, std::vector<int>& gem, std::vector<int>& ads) {
+  gem.clear();
+  ads.clear();
+  for (int j = 0; j < (int)g.PlateImages.size(); ++j)
+    if (!MathSystem::GetDictionaryValueOverZero(j, g.Data.HavePlate))
+      (j <= ChooseSkin_Needle::LastGemPlate ? gem : ads).push_back(j);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- cell
+
+void ChooseSkinBox::SettingNeedle(int _Index, std::function<void()> _act) { Setting(Skin::Needle, _Index, std::move(_act)); }
+void ChooseSkinBox::SettingPlate(int _Index, std::function<void()> _act) { Setting(Skin::Plate, _Index, std::move(_act)); }
+void ChooseSkinBox::SettingTimer(int _Index, std::function<void()> _act) { Setting(Skin::Timer, _Index, std::move(_act)); }
+
+void ChooseSkinBox::Setting(Skin kind, int _Index, std::function<void()> _act) {
+  kind_ = kind;
+  index_ = _Index;
+  GameSystem* g = GameSystem::Instance();
+  if (!g) return;
+  KindInfo info = Info(*g, kind);
+  // The tabs have different numbers of skins; a cell past this kind's stays empty.
+  const bool exists = _Index >= 0 && _Index < (int)info.sprites.size();
+  node().SetActive(exists);
+  if (Button* b = btn.get()) b->RemoveAllListeners();
+  if (!exists) return;
+
+  if (UiImage* img = Image.get()) {
+    const Sprite& s = info.sprites[_Index];
+    img->sprite = s;
+    img->node().local_position = {0, 0, 0};
+    img->node().local_scale = {info.scale, info.scale, info.scale};
+    if (auto* r = img->node().Get<UiRect>(); r && s.Valid()) {
+      r->anchored_position = {0, 0};
+      r->size_delta = {(float)s.image->width, (float)s.image->height};
+    }
+  }
+  if (Text* f = Face.get()) f->node().SetActive(kind == Skin::Timer);
+  Show(Lock, !MathSystem::GetDictionaryValueOverZero(_Index, info.have));
+  Show(Red, MathSystem::GetDictionaryValueOverZero(_Index, info.red));
+  MarkInUse();
+
+  if (Button* b = btn.get()) {
+    Ref<ChooseSkinBox> self = this;
+    b->AddListener([self, kind, _Index, act = std::move(_act)] {
+      GameSystem* gs = GameSystem::Instance();
+      if (!gs) return;
+      Equip(*gs, kind, _Index);
+      Info(*gs, kind).red.erase(_Index);
+      DataManager::SaveLocalPlayerData();
+      if (ChooseSkinBox* box = self.get()) Show(box->Red, false);
+      if (act) act();
+    });
+  }
+}
+
+void ChooseSkinBox::MarkInUse() {
+  GameSystem* g = GameSystem::Instance();
+  Show(InUse, g && node().ActiveSelf() && IndexInUse(g->Data, kind_) == index_);
+}
+
+void ChooseSkinBox::ShakeLock() {
+  StopAllSequences();
+  StartSequence(ShakeAsync());
+}
+
+Sequence ChooseSkinBox::ShakeAsync() {
+  // A quick left-right wobble, about a quarter of a second.
+  static constexpr float kAngles[] = {14, -12, 9, -6, 3, 0};
+  for (float a : kAngles) {
+    if (Node* l = Lock.get()) l->local_rotation = a;
+    co_await WaitSeconds{0.04};
+  }
+}
+
+// ---------------------------------------------------------------- shop
+
+int ChooseSkin_Needle::GetGem(int _Count) {
+  static constexpr int kFirst[] = {300, 650, 1100};
+  if (_Count >= 0 && _Count < 3) return kFirst[_Count];
+  if (_Count >= 6) return 2750;
+  if (_Count >= 4) return 2100;
+  return 1550;  // step 3, and a step below 0 (plate 0 not owned)
+}
+
+std::function<void()> ChooseSkin_Needle::Refresh() {
+  Ref<ChooseSkin_Needle> self = this;
+  return [self] {
+    if (ChooseSkin_Needle* s = self.get()) {
+      s->UpdateRedDot();
+      for (auto& b : s->Boxes)
+        if (b) b->MarkInUse();
+    }
+  };
+}
+
+void ChooseSkin_Needle::SetUpCells(Skin kind) {
+  for (size_t i = 0; i < Boxes.size(); ++i) {
+    ChooseSkinBox* box = Boxes[i].get();
+    if (!box) continue;
+    if (kind == Skin::Needle) box->SettingNeedle((int)i, Refresh());
+    if (kind == Skin::Plate) box->SettingPlate((int)i, Refresh());
+    if (kind == Skin::Timer) box->SettingTimer((int)i, Refresh());
+  }
+  FitPages(kind);
+}
+
+// As many pages as the tab's skins fill; the dots and arrows follow.
+void ChooseSkin_Needle::FitPages(Skin kind) {
+  ScrollSnap* view = snap.get();
+  GameSystem* g = GameSystem::Instance();
+  if (!view || !g) return;
+  const int cells = std::min((int)Boxes.size(), (int)Info(*g, kind).sprites.size());
+  const int per_page = std::max(1, cells_per_page);
+  view->page_count = std::clamp((cells + per_page - 1) / per_page, 1, std::max(1, (int)Page.size()));
+  for (size_t i = 0; i < Page.size(); ++i)
+    if (UiImage* dot = Page[i].get()) dot->node().SetActive((int)i < view->page_count);
+  for (size_t i = 0; i < Btns.size(); ++i)
+    if (Node* b = Btns[i].get())
+      if (Node* next = b->FindChild("Next")) next->SetActive((int)i + 1 < view->page_count);
+}
+
+void ChooseSkin_Needle::Open() {
+  GameSystem* g = GameSystem::Instance();
+  if (!g) return;
+  SetUpCells(Skin::Needle);
+  if (ScrollSnap* view = snap.get()) {
+    view->GoToPage(0);
+    ChangePageEvent(view->CurrentPage());
+  }
+  SettingSkin(Skin::Needle);
+  if (UiImage* f = SkinFill.get()) f->fill_amount = g->Data.GiftSkinValue * 0.125f;
+
+  LockedPlates(*g, GemLastPlate, AdsLastPlate);
+  price_ = GetGem(8 - (int)GemLastPlate.size());
+  Ref<ChooseSkin_Needle> self = this;
+  if (Button* b = GemBtn.get()) {
+    b->RemoveAllListeners();
+    if (!GemLastPlate.empty())
+      b->AddListener([self, price = price_, plates = GemLastPlate] {
+        GameSystem* gs = GameSystem::Instance();
+        if (!gs || gs->Data.Gem < price) return;
+        gs->MinusGem(price);
+        const int plate = MathSystem::GetRandom(plates);
+        gs->GetNewPlate(plate);
+        if (ChooseSkin_Needle* s = self.get()) s->Granted(plate);
+      });
+    b->node().SetActive(!GemLastPlate.empty());
+  }
+  if (Button* b = AdsBtn.get()) {
+    b->RemoveAllListeners();
+    if (!AdsLastPlate.empty())
+      b->AddListener([self, plates = AdsLastPlate] {
+        ShowRewardAds([self, plates] {
+          const int plate = MathSystem::GetRandom(plates);
+          if (GameSystem* gs = GameSystem::Instance()) gs->GetNewPlate(plate);
+          if (ChooseSkin_Needle* s = self.get()) s->Granted(plate);
+        });
+      });
+    b->node().SetActive(!AdsLastPlate.empty());
+  }
+  Show(GemRedDot, g->Data.Gem >= price_);
+  if (Text* t = UseGemText.get()) t->text = std::to_string(price_);
+  for (size_t j = 0; j < KeyImages.size(); ++j)
+    if (UiImage* k = KeyImages[j].get()) k->sprite = (int)j < g->Data.Key ? Key_On : Key_Off;
+  node().SetActive(true);
+}
+
+// Each grant rebuilds the shop and shows the plate tab.
+void ChooseSkin_Needle::Granted(int) {
+  Open();
+  SettingPlate();
+}
+
+void ChooseSkin_Needle::SettingNeedle() { SwitchTo(Skin::Needle); }
+void ChooseSkin_Needle::SettingPlate() { SwitchTo(Skin::Plate); }
+void ChooseSkin_Needle::SettingTimer() { SwitchTo(Skin::Timer); }
+
+void ChooseSkin_Needle::SwitchTo(Skin kind) {
+  if (skin == kind) return;
+  SetUpCells(kind);
+  if (ScrollSnap* view = snap.get()) {
+    view->GoToPage(0);
+    ChangePageEvent(view->CurrentPage());
+  }
+  SettingSkin(kind);
+}
+
+void ChooseSkin_Needle::SettingSkin(Skin _skin) {
+  skin = _skin;
+  Show(NeedleObj, _skin == Skin::Needle);
+  Show(PlateObj, _skin == Skin::Plate);
+  Show(TimerObj, _skin == Skin::Timer);
+}
+
+void ChooseSkin_Needle::ChangePageEvent(int _index) {
+  for (size_t i = 0; i < Page.size(); ++i)
+    if (UiImage* dot = Page[i].get()) dot->sprite = (int)i == _index ? On : Off;
+  for (size_t i = 0; i < Btns.size(); ++i) Show(Btns[i], (int)i == _index);
+}
+
+bool ChooseSkin_Needle::NeedleRedDot() const {
+  GameSystem* g = GameSystem::Instance();
+  return g && !g->Data.RedNeedle.empty();
+}
+
+bool ChooseSkin_Needle::TimerRedDot() const {
+  GameSystem* g = GameSystem::Instance();
+  return g && !g->Data.RedTimer.empty();
+}
+
+bool ChooseSkin_Needle::PlateRedDot() const {
+  GameSystem* g = GameSystem::Instance();
+  if (!g) return false;
+  if (!g->Data.RedPlate.empty()) return true;
+  std::vector<int> gem, ads;
+  LockedPlates(*g, gem, ads);
+  return !gem.empty() && g->Data.Gem >= GetGem(8 - (int)gem.size());
+}
+
+void ChooseSkin_Needle::UpdateRedDot() {
+  const bool needle = NeedleRedDot(), plate = PlateRedDot(), timer = TimerRedDot();
+  Show(RedDotNeedle, needle);
+  Show(RedDotPlate, plate);
+  Show(RedDotTimer, timer);
+  Show(RedDotMain, needle || plate || timer);
+}

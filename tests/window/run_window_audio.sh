@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The real window's sound, written by SDL's disk driver under a virtual
+# display: the music from the start, and the break sound at the crack.
+# Without a sound device the game plays on silent and says so once.
+# usage: run_window_audio.sh DALGONA MEDIA_PROBE
+set -euo pipefail
+exe="$1"
+probe="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+command -v xvfb-run >/dev/null || fail "xvfb-run is missing (run tools/setup.sh)"
+window() { xvfb-run -a -s "-screen 0 720x1280x24" "$exe" --seed 1 "$@"; }
+stat_of() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p"; }
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
+# The display libraries keep a few allocations to exit; only our leaks matter.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+
+# One second of play, then a cut straight across the candy, one frame and a
+# dump at a time, so the crack's frame is known with the sound position at it.
+{
+  echo "frames 60"
+  echo "press"
+  echo "needle-to -2.2 0.05"
+  echo "frames 30"
+  for i in $(seq 0 44); do
+    awk -v i="$i" 'BEGIN { printf "needle-to %.2f 0.05\nframes 1\ndump\n", -2.2 + i * 0.1 }'
+  done
+  echo "frames 30"
+} > "$work/crack.txt"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
+  window --save-dir "$work/a" --script "$work/crack.txt" --frames 240 > "$work/out.txt" 2> "$work/err.txt" ||
+  { tail "$work/err.txt"; fail "the window did not run"; }
+crack=$(grep -m1 '"Broken":true' "$work/out.txt" | sed -n 's/.*"AudioSample":\([0-9]*\).*/\1/p')
+[ -n "$crack" ] || fail "the cut across did not crack the candy (or no sound position was dumped)"
+
+start=$("$probe" audio "$work/sound.raw" 0 4410)
+music=$("$probe" audio "$work/sound.raw" 4410 44100)
+onset=$("$probe" onset "$work/sound.raw" 0.08 | stat_of onset)
+[ "$onset" -ge 0 ] || fail "no break sound in the written samples"
+broke=$("$probe" audio "$work/sound.raw" "$onset" $((onset + 8820)))
+echo "first 0.1 s: $start"
+echo "0.1 s to 1 s: $music"
+echo "crack at sample $crack, first loud sound at sample $onset; the 0.2 s from there: $broke"
+at_least "$(stat_of rms <<< "$start")" 0.003 || fail "the music does not start with the game"
+at_least "$(stat_of rms <<< "$music")" 0.005 || fail "no music in the first second"
+# Within three frames (735 samples each) of the crack, and nothing as loud before it.
+[ $((onset > crack ? onset - crack : crack - onset)) -le 2205 ] || fail "the break sound is not at the crack"
+at_least "$(stat_of rms <<< "$broke")" 0.05 || fail "the break sound is too quiet"
+
+# No sound device: one line says so, and the game plays on.
+SDL_AUDIODRIVER=nonexistent window --save-dir "$work/b" --frames 30 --screenshot "$work/silent.png" \
+  > /dev/null 2> "$work/silent.err" || { cat "$work/silent.err"; fail "without sound the window did not run"; }
+[ -s "$work/silent.png" ] || fail "without sound the window drew nothing"
+[ "$(grep -c 'sound' "$work/silent.err")" -eq 1 ] || { cat "$work/silent.err"; fail "not one line about the missing sound"; }
+echo "window audio checks passed"
