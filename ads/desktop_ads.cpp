@@ -316,10 +316,13 @@ void DesktopAds::Tick(double dt) {
   std::vector<Event> events;
   events.swap(events_);
   for (Event& e : events) {
+#ifndef __EMSCRIPTEN__
     if (e.worker) {
       std::thread worker([&e] { engine::SceneTree::Guard("Advert event", e.fn); });
       worker.join();
-    } else {
+    } else
+#endif
+    {  // the page has one thread: a service's own-thread events arrive on it
       engine::SceneTree::Guard("Advert event", e.fn);
     }
   }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "engine/browser.h"
 #include "engine/driver.h"
 #include "engine/log.h"
 #include "engine/platform.h"
@@ -120,6 +121,9 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
       return 2;
     }
 
+#ifdef __EMSCRIPTEN__
+  return RunBrowser(hooks);
+#endif
   int status = 0;
   {
     SceneTree tree;

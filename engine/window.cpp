@@ -13,6 +13,7 @@
 #include "engine/app.h"
 #include "engine/driver.h"
 #include "engine/log.h"
+#include "engine/mouse_input.h"
 #include "engine/renderer.h"
 #include "engine/scene_tree.h"
 #include "engine/sdl_audio.h"
@@ -80,30 +81,6 @@ std::unique_ptr<SdlAudio> OpenAudio() {
   if (audio && audio->ok()) return audio;
   std::cerr << "dalgona: no sound device could be opened (" << SDL_GetError() << "); playing on without sound\n";
   return nullptr;
-}
-
-// The left mouse button as the game's pointer. Logical size maps the mouse
-// into screen pixels (y down there; the game's y is up).
-struct Mouse {
-  Vec2 last;
-  bool down = false;
-};
-
-void TranslateMouse(const SDL_Event& e, SceneTree& tree, Mouse& mouse) {
-  int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
-  int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
-  Vec2 p{(float)x, (float)(kScreenHeight - y)};
-  bool left = e.type != SDL_MOUSEMOTION && e.button.button == SDL_BUTTON_LEFT;
-  if (e.type == SDL_MOUSEBUTTONDOWN && left) {
-    mouse.down = true;
-    tree.QueuePointer({PointerKind::Down, p, {}});
-  } else if (e.type == SDL_MOUSEBUTTONUP && left && mouse.down) {
-    mouse.down = false;
-    tree.QueuePointer({PointerKind::Up, p, {}});
-  } else if (e.type == SDL_MOUSEMOTION && mouse.down) {
-    tree.QueuePointer({PointerKind::Move, p, p - mouse.last});
-  }
-  mouse.last = p;
 }
 
 // Hands the waiting events to the game; false once the player quits.

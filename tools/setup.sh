@@ -11,6 +11,11 @@ packages=(
   libboost-dev libpng-dev zlib1g-dev
   xvfb xauth
 )
+# --web: what tools/web.sh needs for the browser build and its test.
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten chromium)
+  command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

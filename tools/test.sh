@@ -19,3 +19,11 @@ done
 
 echo "== play"
 bash tests/window/run_play_command.sh build/release/tests/window/media_probe
+
+# The browser build, played in headless Chromium (CI installs its toolchain).
+if command -v emcc >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then
+  echo "== browser"
+  bash tools/web.sh --test
+else
+  echo "== browser: skipped (no web toolchain; bash tools/setup.sh --web installs it)"
+fi

@@ -12,16 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/full_scene.h"
 #include "app/game_scene.h"
-#include "app/screens_dump.h"
 #include "content/art.h"
 #include "engine/driver.h"
 #include "engine/random.h"
 #include "engine/scene_tree.h"
 #include "engine/settings.h"
 #include "game/game_system.h"
-#include "screens/screens.h"
 
 // How much of the game a session builds. The parts are the game's own; only
 // the pictures are flat stand-ins (painting the real ones is most of the
@@ -31,6 +28,10 @@ enum class Build {
   PlayScreens,  // and the result and reward screens
   Whole,        // the whole game as the executable runs it: real art, adverts
 };
+
+// Builds that much of the game into `tree` (game_session.cpp, which keeps
+// the screens' names out of the tests).
+GameScene BuildSessionScene(engine::SceneTree& tree, Build build, const content::Art& art);
 
 class GameSession {
  public:
@@ -54,16 +55,7 @@ class GameSession {
     engine::SeedRandom(1);
     GameSystem::PlayCount = 0;
     tree_ = std::make_unique<engine::SceneTree>();
-    if (build_ == Build::Whole) {
-      scene_ = BuildFullScene(*tree_);
-    } else {
-      RegisterGameDriver();
-      scene_ = BuildGameScene(*tree_, Art());
-      if (build_ == Build::PlayScreens) {
-        RegisterScreensDump();
-        BuildScreens(*scene_.game, *scene_.popups, Art());
-      }
-    }
+    scene_ = BuildSessionScene(*tree_, build_, Art());
     driver_ = std::make_unique<engine::Driver>(*tree_, out_);
   }
   void Stop() {

@@ -10,7 +10,7 @@
 using nlohmann::json;
 
 namespace {
-class Menus : public ScreensFixture {
+class MenuScreens : public ScreensFixture {
  protected:
   ChooseSkin_Needle& Shop() { return Screen<ChooseSkin_Needle>(); }
   json ShopView() { return Dump()["Screens"]["ChooseSkin_Needle"]; }
@@ -37,7 +37,7 @@ TEST(SkinShopPrice, StepsFollowTheTable) {
   for (auto [step, gems] : table) EXPECT_EQ(ChooseSkin_Needle::GetGem(step), gems) << "step " << step;
 }
 
-TEST_F(Menus, ThePriceRisesWithTheGemPlatesOwnedAndTheOfferGoesWhenAllAre) {
+TEST_F(MenuScreens, ThePriceRisesWithTheGemPlatesOwnedAndTheOfferGoesWhenAllAre) {
   struct Case {
     int owned;  // gem plates 1..owned
     const char* price;
@@ -58,7 +58,7 @@ TEST_F(Menus, ThePriceRisesWithTheGemPlatesOwnedAndTheOfferGoesWhenAllAre) {
   }
 }
 
-TEST_F(Menus, ANewPlayersShopAndThePlateDotDueAtThreeHundredGems) {
+TEST_F(MenuScreens, ANewPlayersShopAndThePlateDotDueAtThreeHundredGems) {
   ASSERT_TRUE(Tap("Hud/ShopBtn"));
   json view = ShopView();
   EXPECT_EQ(view["tab"], "needle");
@@ -76,7 +76,7 @@ TEST_F(Menus, ANewPlayersShopAndThePlateDotDueAtThreeHundredGems) {
   EXPECT_TRUE(Dump()["Screens"]["RedDotMain"]);
 }
 
-TEST_F(Menus, BuyingWithExactlyThePriceLandsOnThePlateTab) {
+TEST_F(MenuScreens, BuyingWithExactlyThePriceLandsOnThePlateTab) {
   Record().Gem = 299;
   ASSERT_TRUE(Tap("Hud/ShopBtn"));
   ASSERT_TRUE(Tap("ChooseSkin_Needle/GemBtn"));  // short of gems: nothing happens
@@ -106,7 +106,7 @@ TEST_F(Menus, BuyingWithExactlyThePriceLandsOnThePlateTab) {
   EXPECT_TRUE(Cell(view, plate)["red"]);
 }
 
-TEST_F(Menus, TheAdvertOfferNeedsAdvertPlatesAndAnAdvert) {
+TEST_F(MenuScreens, TheAdvertOfferNeedsAdvertPlatesAndAnAdvert) {
   for (size_t plates : {9u, 10u}) {
     SCOPED_TRACE(plates);
     Game().PlateImages.resize(plates);
@@ -127,7 +127,7 @@ TEST_F(Menus, TheAdvertOfferNeedsAdvertPlatesAndAnAdvert) {
   EXPECT_EQ(Dump()["Screens"]["ChooseSkin_Needle"]["tab"], "plate");
 }
 
-TEST_F(Menus, PressingANewSkinEquipsItAndClearsItsDotsTheTabsWhenItWasTheLast) {
+TEST_F(MenuScreens, PressingANewSkinEquipsItAndClearsItsDotsTheTabsWhenItWasTheLast) {
   Game().GetNewNeedle(3);
   Game().GetNewNeedle(4);
   ASSERT_TRUE(Tap("NewItemPopup/CloseBtn"));  // refreshes the dots
@@ -147,7 +147,7 @@ TEST_F(Menus, PressingANewSkinEquipsItAndClearsItsDotsTheTabsWhenItWasTheLast) {
   EXPECT_TRUE(Record().RedNeedle.empty());
 }
 
-TEST_F(Menus, ALockedCellShakesItsLockAndEquipsNothing) {
+TEST_F(MenuScreens, ALockedCellShakesItsLockAndEquipsNothing) {
   ASSERT_TRUE(Tap("Hud/ShopBtn"));
   EXPECT_NE(WhyNot("ChooseSkin_Needle/Boxes/2").find("covered by ChooseSkin_Needle/Boxes/2/Lock"), std::string::npos);
   ASSERT_TRUE(Tap("ChooseSkin_Needle/Boxes/2/Lock"));
@@ -158,7 +158,7 @@ TEST_F(Menus, ALockedCellShakesItsLockAndEquipsNothing) {
   EXPECT_EQ(Record().NeedleIndex, 0);
 }
 
-TEST_F(Menus, PressingTheShownTabChangesNothingAnotherTabStartsOnPageZero) {
+TEST_F(MenuScreens, PressingTheShownTabChangesNothingAnotherTabStartsOnPageZero) {
   ASSERT_TRUE(Tap("Hud/ShopBtn"));
   ASSERT_TRUE(Tap("ChooseSkin_Needle/Btns/0/Next"));
   Run("frames 20");
@@ -174,7 +174,7 @@ TEST_F(Menus, PressingTheShownTabChangesNothingAnotherTabStartsOnPageZero) {
   EXPECT_EQ(view["cells"].size(), Game().TimerImages.size());
 }
 
-TEST_F(Menus, OnlyStagesUpToOnePastTheHighestClearedAreOpen) {
+TEST_F(MenuScreens, OnlyStagesUpToOnePastTheHighestClearedAreOpen) {
   struct Case {
     int cleared;
     int open;
@@ -193,7 +193,7 @@ TEST_F(Menus, OnlyStagesUpToOnePastTheHighestClearedAreOpen) {
   }
 }
 
-TEST_F(Menus, AnOpenCellLoadsItsStageAndTheNextShowingFollowsNewClears) {
+TEST_F(MenuScreens, AnOpenCellLoadsItsStageAndTheNextShowingFollowsNewClears) {
   Record().StageClearDatas.assign(4, true);
   Record().StageClearStars = {{0, 3}, {1, 2}};
   ASSERT_TRUE(Tap("Hud/StageBtn"));
@@ -251,7 +251,7 @@ TEST(SettingScrollContent, HeightFromTheGridWithItsTruncations) {
   }
 }
 
-TEST_F(Menus, SoundTwiceReturnsToTheFirstStateAndEachPressIsSaved) {
+TEST_F(MenuScreens, SoundTwiceReturnsToTheFirstStateAndEachPressIsSaved) {
   ASSERT_TRUE(Tap("Hud/OptionBtn"));
   ASSERT_TRUE(IsShown("OptionUI"));
   for (bool muted : {true, false}) {
@@ -293,7 +293,7 @@ TEST(OptionsAcrossRuns, ASavedMuteStartsTheNextRunMutedAndMutedVibrationGivesNoP
   engine::SetPlatformForTest(engine::Platform::Desktop);
 }
 
-TEST_F(Menus, StagePagesScrollWithAFingerAndAShortWiggleStillPicksTheStage) {
+TEST_F(MenuScreens, StagePagesScrollWithAFingerAndAShortWiggleStillPicksTheStage) {
   Record().StageClearDatas.assign(13, true);  // stages up to index 13 (page 1's middle) are open
   ASSERT_TRUE(Tap("Hud/StageBtn"));
   // The middle cell of the shown page sits at the view's centre.
