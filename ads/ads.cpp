@@ -28,14 +28,14 @@ void RegisterAdDriverCommands() {
     DesktopAds* stand_in = CurrentDesktopAds();
     AdmobManager* m = AdmobManager::Instance();
     nlohmann::json j;
-    j["shown"] = stand_in && stand_in->BannerShown();
+    j["shown"] = stand_in && stand_in->primary->BannerShown();
     j["height_dp"] = AdmobManager::CalculateBannerHeight();
     j["offset"] = m ? nlohmann::json(Round(m->AppliedOffset(), 1e-4)) : nlohmann::json(nullptr);
     return j;
   });
   engine::Driver::AddDumpField("Advert", [] {
     DesktopAds* stand_in = CurrentDesktopAds();
-    auto card = stand_in ? stand_in->Card() : std::nullopt;
+    auto card = stand_in ? stand_in->cards->Shown() : std::nullopt;
     if (!card) return nlohmann::json(nullptr);
     nlohmann::json j{{"service", card->service}, {"kind", card->kind}, {"seconds_left", Round(card->seconds_left, 0.01)}};
     if (!card->placement.empty()) j["placement"] = card->placement;

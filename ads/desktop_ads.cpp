@@ -44,10 +44,8 @@ class DesktopAdsHost : public engine::ComponentOf<DesktopAdsHost> {
  public:
   DesktopAdsHost() = default;
   DesktopAdsHost(const DesktopAdsHost& o) : ComponentOf(o) {}  // a copy serves nothing
-  ~DesktopAdsHost() override {
-    if (ads) ads->Detach();
-  }
-  std::shared_ptr<DesktopAds> ads;
+  ~DesktopAdsHost() override;
+  std::optional<DesktopAds> ads;
 };
 }  // namespace
 
@@ -58,7 +56,7 @@ class DesktopAdsHost : public engine::ComponentOf<DesktopAdsHost> {
 class StandInAdvert : public std::enable_shared_from_this<StandInAdvert> {
  public:
   enum class State { Idle, Loading, Loaded, Failed, Used };
-  explicit StandInAdvert(std::weak_ptr<DesktopAds> host) : host_(std::move(host)) {}
+  explicit StandInAdvert(std::weak_ptr<StandInPrimaryNetwork> host) : host_(std::move(host)) {}
   virtual ~StandInAdvert() = default;
   virtual void LoadEnded(bool ok) = 0;
   virtual void Opened() = 0;
@@ -79,7 +77,7 @@ class StandInAdvert : public std::enable_shared_from_this<StandInAdvert> {
   }
   bool LoadedNow() const {
     auto h = host_.lock();
-    return h && state == State::Loaded && h->PrimaryServes();
+    return h && state == State::Loaded && h->Serves();
   }
   // Queues the card, or `failed` for the next tick.
   void ShowCard(std::function<void()> failed) {
@@ -118,7 +116,7 @@ class StandInAdvert : public std::enable_shared_from_this<StandInAdvert> {
   }
 
  private:
-  std::weak_ptr<DesktopAds> host_;
+  std::weak_ptr<StandInPrimaryNetwork> host_;
 };
 
 namespace {
@@ -189,130 +187,13 @@ class StandInInterstitial final : public InterstitialAd, public StandInAdvert {
 };
 }  // namespace
 
-// ---------------------------------------------------------------- service
+// ---------------------------------------------------------------- events
 
-DesktopAds::DesktopAds(engine::SceneTree& tree) : tree_(&tree) {
-  placements_ = {{"Rewarded_Android", true}, {"Interstitial_Android", false}};
-  tree.AddOverlay(this);
+void AdEvents::Post(bool worker, std::function<void()> fn) {
+  if (open_ && fn) events_.push_back({worker, std::move(fn)});
 }
 
-DesktopAds::~DesktopAds() { Detach(); }
-
-void DesktopAds::Detach() {
-  if (!tree_) return;
-  if (card_) tree_->paused = was_paused_;
-  tree_->RemoveOverlay(this);
-  tree_ = nullptr;
-  card_.reset();
-  queue_.clear();
-  events_.clear();
-  loads_.clear();
-  if (g_current == this) g_current = nullptr;
-  // Last: this may drop the last other owner of this object.
-  if (ads::Primary() == static_cast<PrimaryAdNetwork*>(this)) SetAdServices(nullptr, nullptr);
-}
-
-bool DesktopAds::PrimaryServes() const { return tree_ && ads::PrimaryServes(CurrentMode()); }
-
-void DesktopAds::StartLoad(const std::shared_ptr<StandInAdvert>& advert) {
-  if (tree_) loads_.push_back(advert);
-}
-
-void DesktopAds::QueueCard(const std::shared_ptr<StandInAdvert>& advert) {
-  if (tree_) queue_.push_back({advert, "", 0});
-}
-
-void DesktopAds::Post(bool worker, std::function<void()> fn) {
-  if (tree_ && fn) events_.push_back({worker, std::move(fn)});
-}
-
-void DesktopAds::NotifySecond(std::function<void(SecondAdListener&)> fn) {
-  auto listeners = listeners_;
-  Post(true, [listeners, fn] {
-    for (auto& l : listeners) fn(*l);
-  });
-}
-
-std::optional<DesktopAds::CardInfo> DesktopAds::Card() const {
-  if (!card_) return std::nullopt;
-  CardInfo info;
-  info.seconds_left = card_->seconds_left;
-  if (card_->advert) {
-    info.kind = card_->advert->Kind();
-    info.service = info.kind == "page" ? "banner" : "primary";
-  } else {
-    const Placement* p = FindPlacement(card_->placement);
-    info.service = "second";
-    info.kind = p && p->rewarded ? "rewarded" : "interstitial";
-    info.placement = card_->placement;
-  }
-  return info;
-}
-
-bool DesktopAds::BannerShown() const {
-  auto b = banner_.lock();
-  return b && b->state == StandInAdvert::State::Loaded && !b->hidden && PrimaryServes();
-}
-
-void DesktopAds::PressBanner() {
-  if (card_ || !queue_.empty() || !BannerShown()) return;
-  QueueCard(banner_.lock());
-}
-
-// ---------------------------------------------------------------- frame
-
-void DesktopAds::Tick(double dt) {
-  if (!tree_) return;
-  const Mode mode = CurrentMode();
-
-  std::vector<std::shared_ptr<StandInAdvert>> loaded;
-  for (auto it = loads_.begin(); it != loads_.end();) {
-    auto a = it->lock();
-    if (!a || a->state != StandInAdvert::State::Loading) {
-      it = loads_.erase(it);
-      continue;
-    }
-    a->load_left -= dt;
-    if (a->load_left <= kEpsilon) {
-      loaded.push_back(a);
-      it = loads_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto& a : loaded) a->LoadEnded(ads::PrimaryServes(mode));
-
-  if (second_initialised_)
-    for (Placement& p : placements_) {
-      if (!SecondServes(mode)) {
-        p.ready = false;
-        p.load_left = *kLoadSeconds;
-      } else if (!p.ready && !p.showing) {
-        p.load_left -= dt;
-        if (p.load_left <= kEpsilon) {
-          p.ready = true;
-          std::string name = p.name;
-          NotifySecond([name](SecondAdListener& l) { l.OnReady(name); });
-        }
-      }
-    }
-
-  if (card_) {
-    if (close_requested_ || !WatchToEnd(mode)) {
-      EndCard(false);
-    } else {
-      card_->seconds_left -= dt;
-      if (card_->seconds_left <= kEpsilon) EndCard(true);
-    }
-  }
-  close_requested_ = false;
-  if (!card_ && !queue_.empty()) {
-    Pending next = queue_.front();
-    queue_.pop_front();
-    OpenCard(std::move(next));
-  }
-  UpdateBannerBar();
-
+void AdEvents::RunAll() {
   std::vector<Event> events;
   events.swap(events_);
   for (Event& e : events) {
@@ -328,48 +209,83 @@ void DesktopAds::Tick(double dt) {
   }
 }
 
-void DesktopAds::OpenCard(Pending p) {
+void AdEvents::Close() {
+  open_ = false;
+  events_.clear();
+}
+
+// ---------------------------------------------------------------- cards
+
+AdCardOverlay::AdCardOverlay(engine::SceneTree& tree, std::shared_ptr<AdEvents> events)
+    : tree_(&tree), events_(std::move(events)) {
+  tree.AddOverlay(this);
+}
+
+AdCardOverlay::~AdCardOverlay() { Detach(); }
+
+void AdCardOverlay::Detach() {
+  if (!tree_) return;
+  if (card_) tree_->paused = was_paused_;
+  tree_->RemoveOverlay(this);
+  tree_ = nullptr;
+  card_.reset();
+  queue_.clear();
+  services_.clear();
+}
+
+void AdCardOverlay::Queue(Card card) {
+  if (tree_) queue_.push_back(std::move(card));
+}
+
+std::optional<AdCardOverlay::CardInfo> AdCardOverlay::Shown() const {
+  if (!card_) return std::nullopt;
+  return card_->info;
+}
+
+void AdCardOverlay::Tick(double dt) {
+  if (!tree_) return;
+  for (StandInService* s : services_) s->Advance(dt);
+  StepCard(dt);
+  for (StandInService* s : services_) s->CardsSettled();
+  events_->RunAll();
+}
+
+void AdCardOverlay::StepCard(double dt) {
+  if (card_) {
+    if (close_requested_ || !WatchToEnd(CurrentMode())) {
+      EndCard(false);
+    } else {
+      card_->info.seconds_left -= dt;
+      if (card_->info.seconds_left <= kEpsilon) EndCard(true);
+    }
+  }
+  close_requested_ = false;
+  if (!card_ && !queue_.empty()) {
+    Card next = std::move(queue_.front());
+    queue_.pop_front();
+    OpenCard(std::move(next));
+  }
+}
+
+void AdCardOverlay::OpenCard(Card c) {
   was_paused_ = tree_->paused;
   tree_->paused = true;
-  p.seconds_left = *kAdvertSeconds;
-  card_ = std::move(p);
+  c.info.seconds_left = *kAdvertSeconds;
+  card_ = std::move(c);
   close_down_ = false;
-  CardInfo info = *Card();
+  const CardInfo& info = card_->info;
   history_.push_back(info.service + " " + info.kind + (info.placement.empty() ? "" : " " + info.placement));
-  if (card_->advert) {
-    card_->advert->Opened();
-  } else {
-    std::string name = card_->placement;
-    NotifySecond([name](SecondAdListener& l) { l.OnStarted(name); });
-  }
+  if (card_->opened) card_->opened();
 }
 
-void DesktopAds::EndCard(bool watched) {
-  Pending p = std::move(*card_);
+void AdCardOverlay::EndCard(bool watched) {
+  Card c = std::move(*card_);
   card_.reset();
   tree_->paused = was_paused_;
-  if (p.advert) {
-    p.advert->Ended(watched);
-    return;
-  }
-  if (Placement* pl = FindPlacement(p.placement)) {
-    pl->showing = false;
-    pl->load_left = *kLoadSeconds;
-  }
-  std::string name = p.placement;
-  ShowResult result = watched ? ShowResult::Finished : ShowResult::Skipped;
-  NotifySecond([name, result](SecondAdListener& l) { l.OnFinished(name, result); });
+  if (c.ended) c.ended(watched);
 }
 
-void DesktopAds::UpdateBannerBar() {
-  engine::Node* bar = banner_bar.get();
-  if (!bar) return;
-  bool shown = BannerShown();
-  bar->SetActive(shown);
-  if (auto* rect = bar->Get<engine::UiRect>()) rect->size_delta = {0, BannerHeightPixels()};
-}
-
-bool DesktopAds::HandlePointer(const engine::PointerEvent& e) {
+bool AdCardOverlay::HandlePointer(const engine::PointerEvent& e) {
   engine::Rect close = CloseBox();
   if (e.kind == engine::PointerKind::Down) {
     close_down_ = close.Contains(e.position);
@@ -380,12 +296,12 @@ bool DesktopAds::HandlePointer(const engine::PointerEvent& e) {
   return true;  // the card covers the whole game
 }
 
-void DesktopAds::Draw(engine::Renderer& r) {
+void AdCardOverlay::Draw(engine::Renderer& r) {
   if (!card_) return;
   using engine::Color;
   using engine::TextAlign;
   const float w = (float)engine::kScreenWidth, h = (float)engine::kScreenHeight;
-  CardInfo info = *Card();
+  const CardInfo& info = card_->info;
   r.FillRect({0, 0, w, h}, {0.06f, 0.06f, 0.08f, 0.97f});
   r.FillRect({90, 560, w - 180, 800}, {0.22f, 0.25f, 0.32f, 1});
   std::string title = info.kind == "page" ? "Advertiser page" : info.kind == "rewarded" ? "Rewarded advert" : "Advert";
@@ -401,75 +317,207 @@ void DesktopAds::Draw(engine::Renderer& r) {
 
 // ---------------------------------------------------------------- primary network
 
-void DesktopAds::Initialize(std::function<void()> on_complete) { Post(false, std::move(on_complete)); }
+StandInPrimaryNetwork::StandInPrimaryNetwork(std::shared_ptr<AdCardOverlay> cards, std::shared_ptr<AdEvents> events)
+    : cards_(std::move(cards)), events_(std::move(events)) {}
 
-std::shared_ptr<BannerView> DesktopAds::CreateBanner(const std::string&, BannerSize, BannerPosition) {
+bool StandInPrimaryNetwork::Serves() const { return cards_->Attached() && ads::PrimaryServes(CurrentMode()); }
+
+void StandInPrimaryNetwork::StartLoad(const std::shared_ptr<StandInAdvert>& advert) {
+  if (cards_->Attached()) loads_.push_back(advert);
+}
+
+void StandInPrimaryNetwork::QueueCard(const std::shared_ptr<StandInAdvert>& advert) {
+  AdCardOverlay::Card card;
+  card.info.kind = advert->Kind();
+  card.info.service = card.info.kind == "page" ? "banner" : "primary";
+  card.opened = [advert] { advert->Opened(); };
+  card.ended = [advert](bool watched) { advert->Ended(watched); };
+  cards_->Queue(std::move(card));
+}
+
+void StandInPrimaryNetwork::Post(bool worker, std::function<void()> fn) { events_->Post(worker, std::move(fn)); }
+
+bool StandInPrimaryNetwork::BannerShown() const {
+  auto b = banner_.lock();
+  return b && b->state == StandInAdvert::State::Loaded && !b->hidden && Serves();
+}
+
+void StandInPrimaryNetwork::PressBanner() {
+  if (cards_->Busy() || !BannerShown()) return;
+  QueueCard(banner_.lock());
+}
+
+void StandInPrimaryNetwork::Advance(double dt) {
+  if (!cards_->Attached()) {
+    loads_.clear();
+    return;
+  }
+  std::vector<std::shared_ptr<StandInAdvert>> loaded;
+  for (auto it = loads_.begin(); it != loads_.end();) {
+    auto a = it->lock();
+    if (!a || a->state != StandInAdvert::State::Loading) {
+      it = loads_.erase(it);
+      continue;
+    }
+    a->load_left -= dt;
+    if (a->load_left <= kEpsilon) {
+      loaded.push_back(a);
+      it = loads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const bool ok = ads::PrimaryServes(CurrentMode());
+  for (auto& a : loaded) a->LoadEnded(ok);
+}
+
+void StandInPrimaryNetwork::CardsSettled() {
+  engine::Node* bar = banner_bar.get();
+  if (!bar) return;
+  bool shown = BannerShown();
+  bar->SetActive(shown);
+  if (auto* rect = bar->Get<engine::UiRect>()) rect->size_delta = {0, BannerHeightPixels()};
+}
+
+void StandInPrimaryNetwork::Initialize(std::function<void()> on_complete) { Post(false, std::move(on_complete)); }
+
+std::shared_ptr<BannerView> StandInPrimaryNetwork::CreateBanner(const std::string&, BannerSize, BannerPosition) {
   auto b = std::make_shared<StandInBanner>(weak_from_this());
   banner_ = b;
   return b;
 }
 
-std::shared_ptr<RewardedAd> DesktopAds::CreateRewardedAd(const std::string&) {
+std::shared_ptr<RewardedAd> StandInPrimaryNetwork::CreateRewardedAd(const std::string&) {
   return std::make_shared<StandInRewarded>(weak_from_this());
 }
 
-std::shared_ptr<InterstitialAd> DesktopAds::CreateInterstitialAd(const std::string&) {
+std::shared_ptr<InterstitialAd> StandInPrimaryNetwork::CreateInterstitialAd(const std::string&) {
   return std::make_shared<StandInInterstitial>(weak_from_this());
 }
 
 // ---------------------------------------------------------------- second service
 
-DesktopAds::Placement* DesktopAds::FindPlacement(const std::string& name) {
+StandInSecondService::StandInSecondService(std::shared_ptr<AdCardOverlay> cards, std::shared_ptr<AdEvents> events)
+    : cards_(std::move(cards)), events_(std::move(events)) {
+  placements_ = {{"Rewarded_Android", true}, {"Interstitial_Android", false}};
+}
+
+StandInSecondService::Placement* StandInSecondService::FindPlacement(const std::string& name) {
   for (Placement& p : placements_)
     if (p.name == name) return &p;
   return nullptr;
 }
-const DesktopAds::Placement* DesktopAds::FindPlacement(const std::string& name) const {
-  return const_cast<DesktopAds*>(this)->FindPlacement(name);
+const StandInSecondService::Placement* StandInSecondService::FindPlacement(const std::string& name) const {
+  return const_cast<StandInSecondService*>(this)->FindPlacement(name);
 }
 
-void DesktopAds::Initialize(const std::string& game_id) {
-  if (second_initialised_) return;
-  second_initialised_ = true;
-  second_game_id_ = game_id;
+void StandInSecondService::Notify(std::function<void(SecondAdListener&)> fn) {
+  auto listeners = listeners_;
+  events_->Post(true, [listeners, fn] {
+    for (auto& l : listeners) fn(*l);
+  });
+}
+
+void StandInSecondService::Initialize(const std::string& game_id) {
+  if (initialised_) return;
+  initialised_ = true;
+  game_id_ = game_id;
   for (Placement& p : placements_) p.load_left = *kLoadSeconds;
 }
 
-void DesktopAds::AddListener(std::shared_ptr<SecondAdListener> listener) {
+void StandInSecondService::AddListener(std::shared_ptr<SecondAdListener> listener) {
   if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
     listeners_.push_back(std::move(listener));
 }
 
-void DesktopAds::RemoveListener(const std::shared_ptr<SecondAdListener>& listener) { std::erase(listeners_, listener); }
-
-bool DesktopAds::IsReady(const std::string& placement) const {
-  const Placement* p = FindPlacement(placement);
-  return tree_ && second_initialised_ && p && p->ready && SecondServes(CurrentMode());
+void StandInSecondService::RemoveListener(const std::shared_ptr<SecondAdListener>& listener) {
+  std::erase(listeners_, listener);
 }
 
-void DesktopAds::Show(const std::string& placement) {
+bool StandInSecondService::IsReady(const std::string& placement) const {
+  const Placement* p = FindPlacement(placement);
+  return cards_->Attached() && initialised_ && p && p->ready && SecondServes(CurrentMode());
+}
+
+void StandInSecondService::Show(const std::string& placement) {
   Placement* p = FindPlacement(placement);
   if (p && IsReady(placement)) {
     p->ready = false;
     p->showing = true;
-    queue_.push_back({nullptr, placement, 0});
+    AdCardOverlay::Card card;
+    card.info = {"second", p->rewarded ? "rewarded" : "interstitial", placement, 0};
+    std::string name = placement;
+    card.opened = [this, name] { Notify([name](SecondAdListener& l) { l.OnStarted(name); }); };
+    card.ended = [this, name](bool watched) { Ended(name, watched); };
+    cards_->Queue(std::move(card));
     return;
   }
   std::string name = placement;
-  NotifySecond([name](SecondAdListener& l) {
+  Notify([name](SecondAdListener& l) {
     l.OnError("placement " + name + " is not ready");
     l.OnFinished(name, ShowResult::Failed);
   });
 }
 
+void StandInSecondService::Ended(const std::string& placement, bool watched) {
+  if (Placement* pl = FindPlacement(placement)) {
+    pl->showing = false;
+    pl->load_left = *kLoadSeconds;
+  }
+  std::string name = placement;
+  ShowResult result = watched ? ShowResult::Finished : ShowResult::Skipped;
+  Notify([name, result](SecondAdListener& l) { l.OnFinished(name, result); });
+}
+
+void StandInSecondService::Advance(double dt) {
+  if (!initialised_) return;
+  const bool serves = SecondServes(CurrentMode());
+  for (Placement& p : placements_) {
+    if (!serves) {
+      p.ready = false;
+      p.load_left = *kLoadSeconds;
+    } else if (!p.ready && !p.showing) {
+      p.load_left -= dt;
+      if (p.load_left <= kEpsilon) {
+        p.ready = true;
+        std::string name = p.name;
+        Notify([name](SecondAdListener& l) { l.OnReady(name); });
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- install
 
-DesktopAds& InstallDesktopAdServices(engine::SceneTree& tree) {
-  auto ads = std::make_shared<DesktopAds>(tree);
-  engine::Node& host = tree.CreateNode("AdServices");
-  host.Add<DesktopAdsHost>().ads = ads;
+namespace {
+// Takes the stand-ins out of service: off the scene, no events, and no
+// longer the mediator's services.
+void Retire(DesktopAds& ads) {
+  ads.cards->Detach();
+  ads.events->Close();
+  if (g_current == &ads) g_current = nullptr;
+  // Last: this may drop the last other owner of the services.
+  if (ads::Primary() == static_cast<PrimaryAdNetwork*>(ads.primary.get())) SetAdServices(nullptr, nullptr);
+}
+}  // namespace
 
-  engine::Node& canvas = tree.CreateNode("BannerCanvas", &host);
+DesktopAdsHost::~DesktopAdsHost() {
+  if (ads) Retire(*ads);
+}
+
+DesktopAds& InstallDesktopAdServices(engine::SceneTree& tree) {
+  engine::Node& host_node = tree.CreateNode("AdServices");
+  auto& host = host_node.Add<DesktopAdsHost>();
+  DesktopAds& ads = host.ads.emplace();
+  ads.events = std::make_shared<AdEvents>();
+  ads.cards = std::make_shared<AdCardOverlay>(tree, ads.events);
+  ads.primary = std::make_shared<StandInPrimaryNetwork>(ads.cards, ads.events);
+  ads.second = std::make_shared<StandInSecondService>(ads.cards, ads.events);
+  // Each tick: the primary network's loads, then the second service's.
+  ads.cards->AddService(ads.primary.get());
+  ads.cards->AddService(ads.second.get());
+
+  engine::Node& canvas = tree.CreateNode("BannerCanvas", &host_node);
   canvas.Add<engine::Canvas>().sort_order = 1000;  // above every game canvas
   canvas.Add<engine::UiRect>();
   engine::Node& bar = tree.CreateNode("Banner", &canvas);
@@ -482,7 +530,7 @@ DesktopAds& InstallDesktopAdServices(engine::SceneTree& tree) {
   bar.Add<engine::UiImage>().color = {0.93f, 0.93f, 0.9f, 1};
   // A press on the bar is the bar's; presses elsewhere reach the game.
   auto& area = bar.Add<engine::PointerArea>();
-  std::weak_ptr<DesktopAds> weak = ads;
+  std::weak_ptr<StandInPrimaryNetwork> weak = ads.primary;
   engine::NodeRef bar_ref = &bar;
   area.on_up = [weak, bar_ref](const engine::PointerEvent& e) {
     auto a = weak.lock();
@@ -496,11 +544,11 @@ DesktopAds& InstallDesktopAdServices(engine::SceneTree& tree) {
   text.font_size = 44;
   text.color = {0.3f, 0.3f, 0.3f, 1};
   bar.SetActive(false);
-  ads->banner_bar = &bar;
+  ads.primary->banner_bar = &bar;
 
-  SetAdServices(ads, ads);
-  g_current = ads.get();
-  return *ads;
+  SetAdServices(ads.primary, ads.second);
+  g_current = &ads;
+  return ads;
 }
 
 DesktopAds* CurrentDesktopAds() { return g_current; }

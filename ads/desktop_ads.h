@@ -1,11 +1,13 @@
 #pragma once
 // Desktop and headless stand-ins for both ad services.
 //
-// A full-screen advert is a card drawn over the game (an engine::Overlay)
-// with a countdown and a close control in the top-right corner. Watching to
-// the end earns the reward; closing early does not. While a card shows the
-// game is paused (SceneTree::paused), as it is on a phone, and set back when
-// it closes. How adverts behave follows the setting "ads.mode" (see
+// A full-screen advert is a card drawn over the game (AdCardOverlay, an
+// engine::Overlay) with a countdown and a close control in the top-right
+// corner. Watching to the end earns the reward; closing early does not.
+// While a card shows the game is paused (SceneTree::paused), as it is on a
+// phone, and set back when it closes. Both stand-in services
+// (StandInPrimaryNetwork, StandInSecondService) queue their cards on that
+// one overlay. How adverts behave follows the setting "ads.mode" (see
 // ad_settings.h); it applies at once: in "none" and "primary-none" adverts
 // already loaded report not loaded and the banner bar goes away.
 //
@@ -24,6 +26,7 @@
 // service's notifications from a worker thread. The Tick waits for that
 // thread, so a headless run repeats exactly.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,12 +38,38 @@
 
 namespace ads {
 
-class StandInAdvert;
+// Events the stand-ins send, held until the overlay's tick runs them: on
+// the main loop, or on a worker thread the tick waits for.
+class AdEvents {
+ public:
+  void Post(bool worker, std::function<void()> fn);
+  void RunAll();
+  // Drops what is held and takes no more.
+  void Close();
+  bool Open() const { return open_; }
 
-class DesktopAds final : public engine::Overlay,
-                         public PrimaryAdNetwork,
-                         public SecondAdService,
-                         public std::enable_shared_from_this<DesktopAds> {
+ private:
+  struct Event {
+    bool worker;
+    std::function<void()> fn;
+  };
+  std::vector<Event> events_;
+  bool open_ = true;
+};
+
+// A stand-in service's share of each overlay tick.
+class StandInService {
+ public:
+  virtual ~StandInService() = default;
+  // Before the cards: loads and placements move on by `dt` seconds.
+  virtual void Advance(double dt) = 0;
+  // After a card has opened or closed.
+  virtual void CardsSettled() {}
+};
+
+// The full-screen advert card, shared by both services: one at a time, the
+// rest queued, each a countdown the player may close early.
+class AdCardOverlay final : public engine::Overlay {
  public:
   // What a card on screen is, for the driver's dump and tests.
   struct CardInfo {
@@ -49,19 +78,27 @@ class DesktopAds final : public engine::Overlay,
     std::string placement;  // second service only
     double seconds_left = 0;
   };
+  struct Card {
+    CardInfo info;
+    std::function<void()> opened;
+    std::function<void(bool watched)> ended;
+  };
 
-  explicit DesktopAds(engine::SceneTree& tree);
-  ~DesktopAds() override;
-  DesktopAds(const DesktopAds&) = delete;
-  DesktopAds& operator=(const DesktopAds&) = delete;
+  AdCardOverlay(engine::SceneTree& tree, std::shared_ptr<AdEvents> events);
+  ~AdCardOverlay() override;
+  AdCardOverlay(const AdCardOverlay&) = delete;
+  AdCardOverlay& operator=(const AdCardOverlay&) = delete;
 
-  // Leaves the scene tree (its overlay list, the pause) and stops serving.
+  // Leaves the scene tree (its overlay list, the pause); shows no more.
   void Detach();
+  bool Attached() const { return tree_ != nullptr; }
+  // Ticked in this order, ahead of the cards.
+  void AddService(StandInService* service) { services_.push_back(service); }
 
-  std::optional<CardInfo> Card() const;
-  bool BannerShown() const;
-  // A press released on the banner bar: opens the advertiser's page.
-  void PressBanner();
+  void Queue(Card card);
+  std::optional<CardInfo> Shown() const;
+  // A card shows or waits to.
+  bool Busy() const { return card_ || !queue_.empty(); }
   // Every card opened so far, as "service kind[ placement]".
   const std::vector<std::string>& History() const { return history_; }
 
@@ -72,12 +109,67 @@ class DesktopAds final : public engine::Overlay,
   bool Visible() const override { return card_.has_value(); }
   bool CoversSoon() const override { return !queue_.empty(); }
 
+ private:
+  void StepCard(double dt);
+  void OpenCard(Card c);
+  void EndCard(bool watched);
+
+  engine::SceneTree* tree_;
+  std::shared_ptr<AdEvents> events_;
+  std::vector<StandInService*> services_;
+  bool was_paused_ = false;
+  std::deque<Card> queue_;
+  std::optional<Card> card_;
+  bool close_down_ = false;
+  bool close_requested_ = false;
+  std::vector<std::string> history_;
+};
+
+class StandInAdvert;
+
+// The primary network: a banner, rewarded and interstitial adverts that load
+// for a while and then show as cards.
+class StandInPrimaryNetwork final : public PrimaryAdNetwork,
+                                    public StandInService,
+                                    public std::enable_shared_from_this<StandInPrimaryNetwork> {
+ public:
+  StandInPrimaryNetwork(std::shared_ptr<AdCardOverlay> cards, std::shared_ptr<AdEvents> events);
+
+  bool BannerShown() const;
+  // A press released on the banner bar: opens the advertiser's page.
+  void PressBanner();
+  // The banner bar's node; built by InstallDesktopAdServices.
+  engine::NodeRef banner_bar;
+
   // PrimaryAdNetwork
   void Initialize(std::function<void()> on_complete) override;
   std::shared_ptr<BannerView> CreateBanner(const std::string& unit_id, BannerSize size,
                                            BannerPosition position) override;
   std::shared_ptr<RewardedAd> CreateRewardedAd(const std::string& unit_id) override;
   std::shared_ptr<InterstitialAd> CreateInterstitialAd(const std::string& unit_id) override;
+
+  // StandInService
+  void Advance(double dt) override;
+  void CardsSettled() override;
+
+  // Called by the stand-in adverts.
+  bool Serves() const;
+  void StartLoad(const std::shared_ptr<StandInAdvert>& advert);
+  void QueueCard(const std::shared_ptr<StandInAdvert>& advert);
+  void Post(bool worker, std::function<void()> fn);
+
+ private:
+  std::shared_ptr<AdCardOverlay> cards_;
+  std::shared_ptr<AdEvents> events_;
+  std::vector<std::weak_ptr<StandInAdvert>> loads_;
+  std::weak_ptr<StandInAdvert> banner_;  // the latest banner made
+};
+
+// The second service: two placements that become ready after a load and
+// show as cards, reporting to listeners.
+class StandInSecondService final : public SecondAdService, public StandInService {
+ public:
+  StandInSecondService(std::shared_ptr<AdCardOverlay> cards, std::shared_ptr<AdEvents> events);
 
   // SecondAdService
   void Initialize(const std::string& game_id) override;
@@ -86,14 +178,8 @@ class DesktopAds final : public engine::Overlay,
   bool IsReady(const std::string& placement) const override;
   void Show(const std::string& placement) override;
 
-  // Called by the stand-in adverts.
-  bool PrimaryServes() const;
-  void StartLoad(const std::shared_ptr<StandInAdvert>& advert);
-  void QueueCard(const std::shared_ptr<StandInAdvert>& advert);
-  void Post(bool worker, std::function<void()> fn);
-
-  // The banner bar's node; built by InstallDesktopAdServices.
-  engine::NodeRef banner_bar;
+  // StandInService
+  void Advance(double dt) override;
 
  private:
   struct Placement {
@@ -103,37 +189,25 @@ class DesktopAds final : public engine::Overlay,
     bool showing = false;
     double load_left = 0;
   };
-  struct Pending {
-    std::shared_ptr<StandInAdvert> advert;  // null: a second-service placement
-    std::string placement;
-    double seconds_left = 0;
-    int ticks = 0;
-  };
-  struct Event {
-    bool worker;
-    std::function<void()> fn;
-  };
   Placement* FindPlacement(const std::string& name);
   const Placement* FindPlacement(const std::string& name) const;
-  void NotifySecond(std::function<void(SecondAdListener&)> fn);
-  void OpenCard(Pending p);
-  void EndCard(bool watched);
-  void UpdateBannerBar();
+  void Notify(std::function<void(SecondAdListener&)> fn);
+  void Ended(const std::string& placement, bool watched);
 
-  engine::SceneTree* tree_;
-  bool was_paused_ = false;
-  std::vector<std::weak_ptr<StandInAdvert>> loads_;
-  std::weak_ptr<StandInAdvert> banner_;  // the latest banner made
-  std::deque<Pending> queue_;
-  std::optional<Pending> card_;
-  bool close_down_ = false;
-  bool close_requested_ = false;
-  std::vector<Event> events_;
-  bool second_initialised_ = false;
-  std::string second_game_id_;
+  std::shared_ptr<AdCardOverlay> cards_;
+  std::shared_ptr<AdEvents> events_;
+  bool initialised_ = false;
+  std::string game_id_;
   std::vector<Placement> placements_;
   std::vector<std::shared_ptr<SecondAdListener>> listeners_;
-  std::vector<std::string> history_;
+};
+
+// The stand-ins as InstallDesktopAdServices builds them.
+struct DesktopAds {
+  std::shared_ptr<AdEvents> events;
+  std::shared_ptr<AdCardOverlay> cards;
+  std::shared_ptr<StandInPrimaryNetwork> primary;
+  std::shared_ptr<StandInSecondService> second;
 };
 
 // Builds the stand-ins into `tree` (a node "AdServices" owns them and takes

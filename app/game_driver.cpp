@@ -110,9 +110,7 @@ void Autoplay(Driver& d, bool stray) {
   }
   d.Execute({0, "tap", {control}});
 }
-}  // namespace
-
-void RegisterGameDriver() {
+void AddNeedleCommands() {
   Driver::AddCommand(
       "needle-to",
       [](const std::vector<std::string>& a) -> std::string {
@@ -132,8 +130,10 @@ void RegisterGameDriver() {
         return "usage: autoplay [stray]";
       },
       [](Driver& d, const std::vector<std::string>& a) { Autoplay(d, !a.empty()); });
+}
 
-  // Loads a stage the way stage selection does (or the special candy).
+// Loads a stage the way stage selection does (or the special candy).
+void AddStageCommand() {
   Driver::AddCommand(
       "stage",
       [](const std::vector<std::string>& a) -> std::string {
@@ -159,8 +159,13 @@ void RegisterGameDriver() {
         }
         SceneTree::Guard("stage", [g, i] { g->LoadDalgona(i); });
       });
+}
 
-  auto game = [] { return GameSystem::Instance(); };
+GameSystem* Game() { return GameSystem::Instance(); }
+
+// The stage under way: which, its countdown, how far it is carved.
+void AddStageDumpFields() {
+  auto game = Game;
   Driver::AddDumpField("Index", [=]() -> nlohmann::json { return game() ? game()->Index : -1; });
   Driver::AddDumpField("Special", [=]() -> nlohmann::json { return game() && game()->IsSpecial(); });
   Driver::AddDumpField("GameLife", [=]() -> nlohmann::json { return game() && game()->GetGameFlag(); });
@@ -179,6 +184,11 @@ void RegisterGameDriver() {
     Dalgona* d = game() ? game()->LiveDalgona() : nullptr;
     return d ? R2(d->GetDalgonaDamagePercent()) : 0;
   });
+  Driver::AddDumpField("Result", [=]() -> nlohmann::json { return game() ? game()->LastResult() : ""; });
+}
+
+// The candy's pieces and items, and the needle.
+void AddCarvingDumpFields() {
   Driver::AddDumpField("Broken", [] { return nlohmann::json(LayerSplitter::GameOverFlag); });
   Driver::AddDumpField("OutFractures", [] { return nlohmann::json(LayerSplitter::OutFractures.size()); });
   Driver::AddDumpField("Needle", []() -> nlohmann::json {
@@ -189,10 +199,22 @@ void RegisterGameDriver() {
             {"shown", n->node().ActiveInHierarchy()}};
   });
   Driver::AddDumpField("Items", [] { return Items(); });
+}
+
+void AddRecordDumpFields() {
+  auto game = Game;
   Driver::AddDumpField("Record", [=]() -> nlohmann::json {
     if (!game()) return nullptr;
     return nlohmann::json::parse(Quorv_FileIO::Func::ToJson(game()->Data).dump());
   });
   Driver::AddDumpField("PlayCount", [] { return nlohmann::json(GameSystem::PlayCount); });
-  Driver::AddDumpField("Result", [=]() -> nlohmann::json { return game() ? game()->LastResult() : ""; });
+}
+}  // namespace
+
+void RegisterGameDriver() {
+  AddNeedleCommands();
+  AddStageCommand();
+  AddStageDumpFields();
+  AddCarvingDumpFields();
+  AddRecordDumpFields();
 }

@@ -80,59 +80,80 @@ Node& BuildTimer(Node& parent, GameSystem& game, const content::Art& art) {
   game.Timer = &timer;
   return t;
 }
-}  // namespace
 
-GameScene BuildGameScene(SceneTree& tree, const content::Art& art) {
-  const content::StageBook& book = content::Stages();
-  GameScene scene;
+// The play screen's UI that the controller writes to.
+struct PlayScreen {
+  Node* canvas = nullptr;
+  Node* hud = nullptr;     // lifted above the banner
+  Node* popups = nullptr;  // screens and popups, above the HUD
+  PointerArea* area = nullptr;
+  Text* gem_text = nullptr;
+  std::vector<Ref<UiImage>> keys;
+  Text* stage_text = nullptr;
+};
 
+Camera& BuildCamera(SceneTree& tree) {
   Node& cam_node = tree.CreateNode("Main Camera");
   cam_node.local_position = {0, 0.34f, -10};  // the candy sits a little below the middle
   auto& cam = cam_node.Add<Camera>();
   cam.size = kCameraSize;
   cam.background = {0.16f, 0.12f, 0.16f, 1};
+  return cam;
+}
 
-  Node& plate = tree.CreateNode("Plate");
-  auto& plate_sr = plate.Add<SpriteRenderer>();
-  plate_sr.sprite = art.plates[0];
-  plate_sr.sorting_order = 0;
+SpriteRenderer& BuildPlate(SceneTree& tree, const content::Art& art) {
+  auto& plate = tree.CreateNode("Plate").Add<SpriteRenderer>();
+  plate.sprite = art.plates[0];
+  plate.sorting_order = 0;
+  return plate;
+}
 
-  Node& needle_node = BuildNeedle(tree, art);
+struct Sounds {
+  AudioSource* music = nullptr;
+  AudioSource* crack = nullptr;
+};
 
+Sounds BuildSounds(SceneTree& tree) {
   Node& sound = tree.CreateNode("Sound");
   auto& bgm = sound.Add<AudioSource>();
   bgm.clip = content::GameSounds().music;
   bgm.loop = true;
   bgm.volume = 0.6f;
   bgm.play_on_start = true;
-  Node& brk = tree.CreateNode("BreakSound", &sound);
-  auto& break_src = brk.Add<AudioSource>();
+  auto& break_src = tree.CreateNode("BreakSound", &sound).Add<AudioSource>();
   break_src.clip = content::GameSounds().break_sound;
+  return {&bgm, &break_src};
+}
 
-  // --- UI
+// The canvas and its layers: the play area under everything, the HUD, the popups on top.
+PlayScreen BuildCanvas(SceneTree& tree) {
+  PlayScreen ui;
   Node& canvas = tree.CreateNode("Canvas");
   canvas.Add<Canvas>();
   canvas.Add<UiRect>();
-  Node& play_area = Stretch(canvas, "PlayArea");
-  auto& area = play_area.Add<PointerArea>();
-  Node& hud = Stretch(canvas, "Hud");
-  Node& popups = Stretch(canvas, "Popups");
+  ui.canvas = &canvas;
+  ui.area = &Stretch(canvas, "PlayArea").Add<PointerArea>();
+  ui.hud = &Stretch(canvas, "Hud");
+  ui.popups = &Stretch(canvas, "Popups");
+  return ui;
+}
 
-  Node& top = Area(hud, "TopBar", {0, -70}, {1080, 140}, {0.5f, 1});
+// The wallet, the key row and the stage's name.
+void BuildTopBar(PlayScreen& ui, const content::Art& art) {
+  Node& top = Area(*ui.hud, "TopBar", {0, -70}, {1080, 140}, {0.5f, 1});
   Picture(top, {}, {0, 0, 0, 0.25f});
   Picture(top, "GemIcon", art.gem_icon, {70, 0}, {80, 80}, Color::White(), {0, 0.5f});
-  auto& gem_text = Label(top, "GemText", "0", 64, {260, 0}, {260, 100}, Color::White(), {0, 0.5f});
-  gem_text.align = TextAlign::Left;
-  std::vector<Ref<UiImage>> keys;
+  ui.gem_text = &Label(top, "GemText", "0", 64, {260, 0}, {260, 100}, Color::White(), {0, 0.5f});
+  ui.gem_text->align = TextAlign::Left;
   for (int i = 0; i < 3; ++i) {
-    keys.emplace_back(&Picture(top, "Key" + std::to_string(i), art.key_off, {-250 + i * 95.f, 0}, {84, 84},
-                               Color::White(), {1, 0.5f}));
+    ui.keys.emplace_back(&Picture(top, "Key" + std::to_string(i), art.key_off, {-250 + i * 95.f, 0}, {84, 84},
+                                  Color::White(), {1, 0.5f}));
   }
-  auto& stage_text = Label(hud, "StageText", "LEVEL\n1", 54, {0, -255}, {600, 150}, Color::White(), {0.5f, 1});
-  // Created now: it fixes the save folder and loads the record.
-  GameSystem& game = tree.CreateNode("GameSystem").Add<GameSystem>();
-  BuildTimer(hud, game, art);
+  ui.stage_text = &Label(*ui.hud, "StageText", "LEVEL\n1", 54, {0, -255}, {600, 150}, Color::White(), {0.5f, 1});
+}
 
+// What the bottom of the play screen says before and during play.
+void BuildPrompts(Node& hud, GameSystem& game) {
   Node& before = Area(hud, "BeforeGame", {0, 195}, {900, 60}, {0.5f, 0});
   auto& hint = before.Add<Text>();
   hint.text = "Press and drag to carve the line";
@@ -143,47 +164,46 @@ GameScene BuildGameScene(SceneTree& tree, const content::Art& art) {
   playing_text.text = "Carve along the line. Don't crack it!";
   playing_text.font_size = 40;
   playing_text.color = {1, 1, 1, 0.7f};
-
-  auto& finish = MakeButton(hud, "ClearObj", "GameSystem/ClearObj", "FINISH", {0, 75}, {420, 120},
-                            screens::colors::kOnward, {0.5f, 0});
-  finish.AddListener([] {
-    if (GameSystem* g = GameSystem::Instance()) g->FinishBtn();
-  });
-  finish.node().SetActive(false);
-  auto& special_btn = MakeButton(hud, "SpecialBtnObj", "GameSystem/SpecialBtnObj", "COLLECTED!", {0, 75},
-                                 {520, 120}, {0.3f, 0.75f, 0.45f, 1}, {0.5f, 0});
-  special_btn.AddListener([] {
-    if (GameSystem* g = GameSystem::Instance()) g->FinishBtn();
-  });
-  special_btn.node().SetActive(false);
-
-
-  // --- the controller's references
-  game.BGM = &bgm;
-  game.breakSound = &break_src;
-  game.PlateImages = art.plates;
-  game.TimerImages = art.timers;
-  game.NeedleImages = art.needles;
-  game.StageText = &stage_text;
-  game.GemText = &gem_text;
-  game.BackCam = &cam;
-  game.Needle = needle_node.Get<Needle>();
-  game.Plate = &plate_sr;
-  game.CrackImage = art.crack;
   game.BeforeGame = &before;
   game.PlayGame = &playing;
-  game.KeyImages = keys;
-  game.Key_On = art.key_on;
-  game.Key_Off = art.key_off;
-  game.ClearObj = &finish.node();
-  game.SpecialBtnObj = &special_btn.node();
-  game.SaveNotice = &BuildSaveNotice(canvas);
+}
+
+// The finish control and the special stage's one; both hidden until allowed.
+void BuildFinishControls(Node& hud, GameSystem& game) {
+  auto finish_btn = [&hud](const char* name, const char* label, Vec2 size, Color c) -> Node& {
+    auto& b = MakeButton(hud, name, std::string("GameSystem/") + name, label, {0, 75}, size, c, {0.5f, 0});
+    b.AddListener([] {
+      if (GameSystem* g = GameSystem::Instance()) g->FinishBtn();
+    });
+    b.node().SetActive(false);
+    return b.node();
+  };
+  game.ClearObj = &finish_btn("ClearObj", "FINISH", {420, 120}, screens::colors::kOnward);
+  game.SpecialBtnObj = &finish_btn("SpecialBtnObj", "COLLECTED!", {520, 120}, {0.3f, 0.75f, 0.45f, 1});
+}
+
+void BuildCandyTemplates(SceneTree& tree, GameSystem& game, const content::Art& art) {
+  const content::StageBook& book = content::Stages();
   for (size_t i = 0; i < book.stages.size(); ++i)
     game.DalgonaPrefabs.emplace_back(&content::BuildCandyTemplate(tree, book, book.stages[i], (int)i, art));
   game.SpecialDalgona = &content::BuildCandyTemplate(tree, book, book.special, -1, art);
+}
 
-  // The play area steers the needle.
-  Ref<Needle> needle = needle_node.Get<Needle>();
+void GiveArtAndScreen(GameSystem& game, const content::Art& art, const PlayScreen& ui) {
+  game.PlateImages = art.plates;
+  game.TimerImages = art.timers;
+  game.NeedleImages = art.needles;
+  game.CrackImage = art.crack;
+  game.Key_On = art.key_on;
+  game.Key_Off = art.key_off;
+  game.StageText = ui.stage_text;
+  game.GemText = ui.gem_text;
+  game.KeyImages = ui.keys;
+}
+
+// The play area steers the needle.
+void SteerNeedleFromPlayArea(PointerArea& area, Needle& needle_component) {
+  Ref<Needle> needle = &needle_component;
   area.on_down = [needle](const PointerEvent& e) {
     if (needle) needle->MouseDown(e);
   };
@@ -193,11 +213,31 @@ GameScene BuildGameScene(SceneTree& tree, const content::Art& art) {
   area.on_drag = [needle](const PointerEvent& e) {
     if (needle) needle->MoveMouse(e);
   };
-  Driver::SetPlayPoint(cam.WorldToScreen({0, 0, 0}));
+}
+}  // namespace
 
-  scene.game = &game;
-  scene.canvas = &canvas;
-  scene.hud = &hud;
-  scene.popups = &popups;
-  return scene;
+GameScene BuildGameScene(SceneTree& tree, const content::Art& art) {
+  Camera& cam = BuildCamera(tree);
+  SpriteRenderer& plate = BuildPlate(tree, art);
+  Needle& needle = *BuildNeedle(tree, art).Get<Needle>();
+  Sounds sounds = BuildSounds(tree);
+  PlayScreen ui = BuildCanvas(tree);
+  BuildTopBar(ui, art);
+  // Created now: it fixes the save folder and loads the record.
+  GameSystem& game = tree.CreateNode("GameSystem").Add<GameSystem>();
+  BuildTimer(*ui.hud, game, art);
+  BuildPrompts(*ui.hud, game);
+  BuildFinishControls(*ui.hud, game);
+  game.SaveNotice = &BuildSaveNotice(*ui.canvas);
+
+  game.BGM = sounds.music;
+  game.breakSound = sounds.crack;
+  GiveArtAndScreen(game, art, ui);
+  game.BackCam = &cam;
+  game.Needle = &needle;
+  game.Plate = &plate;
+  BuildCandyTemplates(tree, game, art);
+  SteerNeedleFromPlayArea(*ui.area, needle);
+  Driver::SetPlayPoint(cam.WorldToScreen({0, 0, 0}));
+  return {&game, ui.canvas, ui.hud, ui.popups};
 }

@@ -100,7 +100,7 @@ TEST_P(StandInModes, ModeDecidesWhatShowsAndWhatPays) {
   g.Run("seconds 6\n");
   EXPECT_EQ(g.paid, c.paid);
   EXPECT_FALSE(g.tree.paused);
-  EXPECT_EQ(g.ads().History(), c.history);
+  EXPECT_EQ(g.ads().cards->History(), c.history);
   nlohmann::json d = g.Dump();
   EXPECT_EQ(d["Rewarded"], c.paid);
   EXPECT_EQ(d["Banner"]["shown"], c.banner);
@@ -164,7 +164,7 @@ TEST_F(StandIns, InterstitialsAreCountedAndReplaced) {
   nlohmann::json d = g.Dump();
   EXPECT_EQ(d["Interstitials"], 2);
   EXPECT_EQ(d["Rewarded"], 0);
-  EXPECT_EQ(g.ads().History(), (std::vector<std::string>{"primary interstitial", "primary interstitial"}));
+  EXPECT_EQ(g.ads().cards->History(), (std::vector<std::string>{"primary interstitial", "primary interstitial"}));
 }
 
 TEST_F(StandIns, TheBannerTakesOnlyPressesOnItselfAndOpensItsPage) {
@@ -174,7 +174,7 @@ TEST_F(StandIns, TheBannerTakesOnlyPressesOnItselfAndOpensItsPage) {
   area.Add<UiRect>().Fill();
   area.Add<PointerArea>().on_down = [&](const PointerEvent&) { ++game_presses; };
   g.Run("frames 30\n");
-  ASSERT_TRUE(g.ads().BannerShown());
+  ASSERT_TRUE(g.ads().primary->BannerShown());
   TakeLogLines();
   g.Run("press 540 600\nrelease\nframes 1\n");
   EXPECT_EQ(game_presses, 1);
@@ -197,7 +197,7 @@ TEST_F(StandIns, TheBannerTakesOnlyPressesOnItselfAndOpensItsPage) {
 
 TEST_F(StandIns, AdvertsTakeAFewFramesToLoadAndNoneInModeNone) {
   Game& g = *game;
-  auto ad = g.ads().CreateRewardedAd("unit");
+  auto ad = g.ads().primary->CreateRewardedAd("unit");
   int loaded_events = 0;
   ad->on_loaded = [&] { ++loaded_events; };
   ad->LoadAd({});
@@ -210,7 +210,7 @@ TEST_F(StandIns, AdvertsTakeAFewFramesToLoadAndNoneInModeNone) {
   // The mode applies at once, to adverts already loaded too.
   g.Run("ads none\n");
   EXPECT_FALSE(ad->IsLoaded());
-  EXPECT_FALSE(g.ads().IsReady("Rewarded_Android"));
+  EXPECT_FALSE(g.ads().second->IsReady("Rewarded_Android"));
 }
 
 TEST_F(StandIns, TheAdsCommandTakesOneKnownMode) {
@@ -254,7 +254,7 @@ TEST_F(StandIns, AnAdvertAskedForCoversControlsBeforeItsFirstFrame) {
   // Asked for inside a frame's work, the card opens at the next frame: a tap
   // made in between is already covered.
   EXPECT_TRUE(AdmobManager::ShowInterstitial());
-  EXPECT_FALSE(g.ads().Card().has_value());
+  EXPECT_FALSE(g.ads().cards->Shown().has_value());
   EXPECT_EQ(g.Run("tap Test/Button\n"), "{\"pressed\":false,\"tap\":\"Test/Button\",\"why\":\"covered by an advert\"}\n");
   g.Run("frames 1\n");
   EXPECT_TRUE(g.tree.paused);
