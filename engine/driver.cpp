@@ -157,6 +157,7 @@ int Driver::Run(std::istream& in, bool check_first) {
     }
     for (auto& l : lines)
       if (!stopped_) Execute(l);
+    FlushWrites();  // the end of a script is the end of the game: what it saved is on disk
     return 0;
   }
   while (std::getline(in, text)) {
@@ -164,6 +165,7 @@ int Driver::Run(std::istream& in, bool check_first) {
     if (!ParseLine(text, ++number, l, error)) return fail(number);
     if (!l.command.empty() && !stopped_) Execute(l);
   }
+  FlushWrites();
   return 0;
 }
 
