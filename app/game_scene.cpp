@@ -1,5 +1,6 @@
 #include "app/game_scene.h"
 
+#include "app/game_sounds.h"
 #include "content/art.h"
 #include "content/sounds.h"
 #include "content/stages.h"
@@ -221,6 +222,7 @@ GameScene BuildGameScene(SceneTree& tree, const content::Art& art) {
   SpriteRenderer& plate = BuildPlate(tree, art);
   Needle& needle = *BuildNeedle(tree, art).Get<Needle>();
   Sounds sounds = BuildSounds(tree);
+  SetUpGameSounds(sounds.music->node(), needle);
   PlayScreen ui = BuildCanvas(tree);
   BuildTopBar(ui, art);
   // Created now: it fixes the save folder and loads the record.

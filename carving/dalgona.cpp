@@ -6,6 +6,7 @@
 #include "carving/needle.h"
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
+#include "engine/sound_effects.h"
 
 using namespace engine;
 
@@ -121,12 +122,14 @@ void DalgonaGem::Update() {
   // Gone before it pays, so nothing that goes wrong in the grant pays it twice.
   node().SetActive(false);
   if (CarvingHost* host = CarvingHost::Instance()) host->AddKey(Index);
+  PlayEffect("pick");
 }
 
 void DalgonaRealGem::Update() {
   if (!NeedleTipWithin(node(), 0.35f)) return;
   tree().Destroy(&node());  // as the key: gone before it pays
   if (CarvingHost* host = CarvingHost::Instance()) host->AddGem(10);
+  PlayEffect("pick");
 }
 
 void CheckCol::OnTriggerEnter(Collider2D& other) {

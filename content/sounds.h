@@ -1,11 +1,21 @@
 #pragma once
-// The game's sounds, made by code at start-up (mono, 44.1 kHz).
+// The game's sounds, made by code at start-up (mono, 44.1 kHz): layered
+// partials under envelopes, and filtered noise.
+#include <vector>
+
 #include "engine/render2d.h"
 
 namespace content {
 
 struct Sounds {
-  engine::SoundClipPtr music, break_sound, clear_sound, fail_sound, pick_sound, click_sound;
+  engine::SoundClipPtr music;        // loops; the other sounds are heard over it
+  engine::SoundClipPtr break_sound;  // the candy cracks
+  engine::SoundClipPtr clear_sound, fail_sound;
+  engine::SoundClipPtr pick_sound;   // a key or gem picked up
+  engine::SoundClipPtr click_sound;  // any button press
+  engine::SoundClipPtr pop_sound;    // a chest box opens
+  std::vector<engine::SoundClipPtr> star_sounds;  // [k]: the tones of k + 1 stars, rising
+  engine::SoundClipPtr scrape_sound;  // loops while the needle cuts
 };
 
 // Made once; later calls return the same clips.

@@ -68,6 +68,14 @@ AudioSink* g_sink = nullptr;
 }  // namespace
 
 void SetAudioSink(AudioSink* sink) { g_sink = sink; }
+AudioSink* CurrentAudioSink() { return g_sink; }
+
+void NotePlayedSound(const std::string& name, bool muted) {
+  std::lock_guard lock(g_sound_mutex);
+  g_played.push_back({name, muted});
+  // Only the driver reads these; the window would otherwise keep them all.
+  if (g_played.size() > 1000) g_played.erase(g_played.begin(), g_played.begin() + 500);
+}
 
 std::vector<PlayedSound> TakePlayedSounds() {
   std::lock_guard lock(g_sound_mutex);
@@ -82,12 +90,7 @@ void AudioSource::Start() {
 
 void AudioSource::Play() {
   if (!clip) return;
-  {
-    std::lock_guard lock(g_sound_mutex);
-    g_played.push_back({clip->name, mute_});
-    // Only the driver reads these; the window would otherwise keep them all.
-    if (g_played.size() > 1000) g_played.erase(g_played.begin(), g_played.begin() + 500);
-  }
+  NotePlayedSound(clip->name, mute_);
   if (g_sink) g_sink->Play(serial(), clip, volume, loop, mute_);
 }
 

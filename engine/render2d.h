@@ -82,6 +82,7 @@ struct PlayedSound {
   bool muted;
 };
 std::vector<PlayedSound> TakePlayedSounds();
+void NotePlayedSound(const std::string& name, bool muted);
 
 // The mixer the window backend plays through; headless has none.
 // Voices are keyed by the playing source's serial: one voice per source.
@@ -93,5 +94,6 @@ class AudioSink {
   virtual void SetMute(uint64_t voice, bool mute) = 0;
 };
 void SetAudioSink(AudioSink* sink);
+AudioSink* CurrentAudioSink();  // null: no sound device (headless, or none opened)
 
 }  // namespace engine

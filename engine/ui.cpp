@@ -1,6 +1,7 @@
 #include "engine/ui.h"
 
 #include "engine/scene_tree.h"
+#include "engine/sound_effects.h"
 
 namespace engine {
 
@@ -83,6 +84,7 @@ void UiImage::SetNativeSize() {
 
 void Button::Press() {
   if (!interactable || !Active()) return;
+  PlayEffect("click");
   // Copy: a handler may replace the handlers while they run.
   auto handlers = listeners_;
   for (auto& fn : handlers) SceneTree::Guard("Button", fn);

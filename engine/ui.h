@@ -78,7 +78,7 @@ class Button : public ComponentOf<Button> {
   void RemoveAllListeners() { listeners_.clear(); }
   void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
   size_t ListenerCount() const { return listeners_.size(); }
-  void Press();  // runs the handlers (each guarded)
+  void Press();  // plays the "click" effect and runs the handlers (each guarded)
   std::string ControlPath() const;
 
  private:

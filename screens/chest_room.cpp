@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/random.h"
+#include "engine/sound_effects.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
 #include "support/math_system.h"
@@ -43,6 +44,7 @@ void CHESTROOMBox::Press() {
   if (ClickAct_) ClickAct_();
   if (Node* l = Lock.get()) l->SetActive(false);
   ClickFlag = true;
+  PlayEffect("pop");
 }
 
 // ---------------------------------------------------------------- room

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/data_manager.h"
+#include "engine/sound_effects.h"
 #include "engine/time.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
@@ -63,6 +64,7 @@ void ClearPopup::Open(int _Star) {
 
   if (!data.SoundMuteFlag)
     if (AudioSource* s = source.get()) s->Play();
+  PlayEffect("stars " + std::to_string(Star));
 
   data.GiftSkinValue = SaturatingAdd(data.GiftSkinValue, data.GiftCount <= 0 ? 4 : 1);
 

@@ -31,21 +31,31 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
   window --save-dir "$work/a" --script "$work/crack.txt" --frames 240 > "$work/out.txt" 2> "$work/err.txt" ||
   { tail "$work/err.txt"; fail "the window did not run"; }
-crack=$(grep -m1 '"Broken":true' "$work/out.txt" | sed -n 's/.*"AudioSample":\([0-9]*\).*/\1/p')
-[ -n "$crack" ] || fail "the cut across did not crack the candy (or no sound position was dumped)"
+# The frame the candy cracked, the frame the break was played in (the game
+# hears a cut's break one frame later), and the sound position at the dumps
+# before and after that frame.
+read -r crack played before after < <(awk '
+  { match($0, /"AudioSample":[0-9]+/); a = substr($0, RSTART + 14, RLENGTH - 14)
+    match($0, /"frame":[0-9]+/); f = substr($0, RSTART + 8, RLENGTH - 8)
+    if (crack == "" && $0 ~ /"Broken":true/) crack = f
+    if ($0 ~ /"Sounds":\[[^]]*"break"/) { print crack, f, prev, a; exit }
+    prev = a }' "$work/out.txt") || fail "the cut across did not crack the candy and play the break"
+[ -n "$after" ] || fail "no sound position in the dumps"
 
 start=$("$probe" audio "$work/sound.raw" 0 4410)
 music=$("$probe" audio "$work/sound.raw" 4410 44100)
-onset=$("$probe" onset "$work/sound.raw" 0.08 | stat_of onset)
-[ "$onset" -ge 0 ] || fail "no break sound in the written samples"
+onset=$("$probe" onset "$work/sound.raw" 0.15 | stat_of onset)
 broke=$("$probe" audio "$work/sound.raw" "$onset" $((onset + 8820)))
 echo "first 0.1 s: $start"
 echo "0.1 s to 1 s: $music"
-echo "crack at sample $crack, first loud sound at sample $onset; the 0.2 s from there: $broke"
+echo "cracked in frame $crack, break played in frame $played (sound position $before..$after)"
+echo "first loud sound at sample $onset; the 0.2 s from there: $broke"
 at_least "$(stat_of rms <<< "$start")" 0.003 || fail "the music does not start with the game"
 at_least "$(stat_of rms <<< "$music")" 0.005 || fail "no music in the first second"
-# Within three frames (735 samples each) of the crack, and nothing as loud before it.
-[ $((onset > crack ? onset - crack : crack - onset)) -le 2205 ] || fail "the break sound is not at the crack"
+[ "$onset" -ge 0 ] || fail "no break sound in the written samples"
+[ $((played - crack)) -le 1 ] || fail "the break was played $((played - crack)) frames after the crack"
+# Nothing as loud before that frame, and heard within one device buffer (1024 samples) of it.
+[ "$onset" -ge "$before" ] && [ "$onset" -le $((after + 1024)) ] || fail "the break sound is not at the crack"
 at_least "$(stat_of rms <<< "$broke")" 0.05 || fail "the break sound is too quiet"
 
 # No sound device: one line says so, and the game plays on.
