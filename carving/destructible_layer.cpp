@@ -23,7 +23,20 @@ constexpr long long kPartialUploadPixels = 1000;
 
 // ---------------------------------------------------------------- layer
 
+void PaintLayersAhead(const Node& candy) {
+  for (LayerArtSource* art : candy.GetInChildren<LayerArtSource>(true)) art->PaintAhead();
+}
+
+DestructibleLayer::DestructibleLayer(const DestructibleLayer& o)
+    : ComponentOf(o),
+      GameOverFlag(o.GameOverFlag),
+      mask_(o.mask_),
+      original_count_(o.original_count_),
+      current_count_(o.current_count_),
+      modified_(o.modified_) {}
+
 void DestructibleLayer::Created() {
+  tree().JoinGroup(*this);
   if (!building_pieces) Build();
   Ref<DestructibleLayer> self(this);
   hook_ = tree().AddFrameEndHook([self] {
@@ -31,7 +44,10 @@ void DestructibleLayer::Created() {
   });
 }
 
-void DestructibleLayer::OnDestroy() { tree().RemoveFrameEndHook(hook_); }
+void DestructibleLayer::OnDestroy() {
+  tree().LeaveGroup(*this);
+  tree().RemoveFrameEndHook(hook_);
+}
 
 void DestructibleLayer::Build() {
   auto* sr = node().Get<SpriteRenderer>();
@@ -60,9 +76,9 @@ Affine2 DestructibleLayer::WorldToPixel() const {
   return local_to_pixel * node().WorldMatrix().Inverse();
 }
 
-void DestructibleLayer::Cut(const Image& brush, const Affine2& brush_to_pixel, float strength) {
+void DestructibleLayer::Cut(const Image& brush, const Affine2& brush_to_pixel, float strength, int times) {
   if (!mask_) return;
-  k::CutResult r = k::CutWithBrush(*mask_, brush, brush_to_pixel, strength);
+  k::CutResult r = k::CutWithBrush(*mask_, brush, brush_to_pixel, strength, times);
   modified_.Include(r.changed);
   islands_pending_.Include(r.cleared);
   current_count_ -= r.solid_lost;
@@ -116,26 +132,25 @@ void DestructibleLayer::Rebuild(Image mask, Vec2 offset, int solid_count, k::Isl
 // ---------------------------------------------------------------- cuts
 
 namespace {
-template <class PlacementFn>
-void CutAll(const Image& brush, float strength, int layer_mask, PlacementFn world_placement) {
+// The tree's layers, not a walk of the scene: cuts run every fixed step.
+void CutAll(const Image& brush, float strength, int layer_mask, const Affine2& placement, int times) {
   SceneTree* tree = SceneTree::Current();
   if (!tree) return;
-  Affine2 placement = world_placement();
-  for (DestructibleLayer* l : tree->Root().GetInChildren<DestructibleLayer>()) {
-    if (!l->enabled || !l->Ready()) continue;
+  for (DestructibleLayer* l : tree->Group<DestructibleLayer>()) {
+    if (!l->Ready() || !l->Active()) continue;
     if (layer_mask != -1 && !(layer_mask & (1 << l->node().layer))) continue;
-    l->Cut(brush, l->WorldToPixel() * placement, strength);
+    l->Cut(brush, l->WorldToPixel() * placement, strength, times);
   }
 }
 }  // namespace
 
-void StampCut(Vec2 position, Vec2 size, float angle, const Image& brush, Color color, int layer_mask) {
-  CutAll(brush, color.a, layer_mask, [&] { return k::StampPlacement(position, size, angle); });
+void StampCut(Vec2 position, Vec2 size, float angle, const Image& brush, Color color, int layer_mask, int times) {
+  CutAll(brush, color.a, layer_mask, k::StampPlacement(position, size, angle), times);
 }
 
 void SliceCut(Vec2 start, Vec2 end, float thickness, const Image& brush, Color color, int layer_mask) {
   if (start == end) return;
-  CutAll(brush, color.a, layer_mask, [&] { return k::SlicePlacement(start, end, thickness); });
+  CutAll(brush, color.a, layer_mask, k::SlicePlacement(start, end, thickness), 1);
 }
 
 // ---------------------------------------------------------------- splitter

@@ -18,7 +18,13 @@ class DestructibleLayer;
 class LayerArtSource : public engine::Component {
  public:
   virtual engine::ImagePtr MakeImage() = 0;
+  // Starts painting the picture off the frame, so MakeImage finds it ready.
+  virtual void PaintAhead() {}
 };
+
+// Paints ahead the pictures of every layer of a candy (a template): for a
+// stage that may be loaded next.
+void PaintLayersAhead(const engine::Node& candy);
 
 // Told about a layer's changes at the frame-end refresh, in the order the
 // companions sit on the layer's node.
@@ -30,6 +36,10 @@ class LayerCompanion : public engine::Component {
 
 class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
  public:
+  DestructibleLayer() = default;
+  // A copy (a split piece, a candy's copy) starts without the islands: it is
+  // given its own (Rebuild) or finds them afresh, so they are not copied.
+  DestructibleLayer(const DestructibleLayer& o);
   // A layer marked so never splits: losing any island breaks the candy.
   bool GameOverFlag = false;
 
@@ -45,8 +55,9 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   engine::Affine2 WorldToPixel() const;
 
   // Cuts in mask pixel space; only remove alpha. `brush_to_pixel` maps the
-  // brush's unit square [0,1]^2 onto the mask.
-  void Cut(const engine::Image& brush, const engine::Affine2& brush_to_pixel, float strength);
+  // brush's unit square [0,1]^2 onto the mask. `times`: the same cut made
+  // that many times over, in one pass.
+  void Cut(const engine::Image& brush, const engine::Affine2& brush_to_pixel, float strength, int times = 1);
 
   // Frame-end work: texture update, then the companions. Runs from the
   // engine's frame-end hook; splits also run it at once on new pieces.
@@ -108,8 +119,9 @@ class LayerColliderBuilder : public engine::ComponentOf<LayerColliderBuilder, La
 };
 
 // Cuts every shown, ready layer whose node layer is in `layer_mask` (-1: all).
-// World units; angle in degrees about the view axis.
+// World units; angle in degrees about the view axis. `times` > 1 stamps the
+// same cut that many times in one pass (the candy's crack).
 void StampCut(engine::Vec2 position, engine::Vec2 size, float angle, const engine::Image& brush,
-              engine::Color color, int layer_mask = -1);
+              engine::Color color, int layer_mask = -1, int times = 1);
 void SliceCut(engine::Vec2 start, engine::Vec2 end, float thickness, const engine::Image& brush,
               engine::Color color, int layer_mask = -1);

@@ -1,7 +1,6 @@
 #include "content/stages.h"
 
 #include <cmath>
-#include <deque>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include "carving/dalgona.h"
 #include "carving/destructible_layer.h"
 #include "content/art.h"
+#include "content/layer_cache.h"
 #include "content/paint.h"
 #include "engine/physics2d.h"
 #include "engine/render2d.h"
@@ -170,15 +170,16 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
   std::shared_ptr<const StageBook> book;
   std::shared_ptr<const StagePlan> plan;
   Which which = Which::Line;
-  engine::ImagePtr MakeImage() override {
-    // A few recent pictures are kept, so a retry is instant.
-    static std::deque<std::pair<std::pair<const StagePlan*, Which>, engine::ImagePtr>> recent;
-    for (auto& [k, img] : recent)
-      if (k.first == plan.get() && k.second == which) return img;
-    auto img = PaintLayer(*book, *plan, which);
-    recent.push_front({{plan.get(), which}, img});
-    if (recent.size() > 6) recent.pop_back();
-    return img;
+  // Painted once, then kept or painted ahead (content/layer_cache.h).
+  engine::ImagePtr MakeImage() override { return LayerPicture(Key(), Painter(), plan->special); }
+  void PaintAhead() override { PaintLayerAhead(Key(), Painter(), plan->special); }
+
+ private:
+  LayerKey Key() const {
+    return {book->pixels_per_unit, book->candy_radius, (int)which, plan->line, plan->margin, plan->outline};
+  }
+  LayerPainter Painter() const {
+    return [book = book, plan = plan, which = which] { return PaintLayer(*book, *plan, which); };
   }
 };
 

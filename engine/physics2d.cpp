@@ -98,11 +98,15 @@ Rect Collider2D::WorldBounds() const {
 
 bool Collider2D::IsTouching(const Collider2D& other) const { return tree().physics().Touching(*this, other); }
 
-void Collider2D::OnDestroy() { tree().physics().Forget(*this); }
+void Collider2D::Created() { tree().JoinGroup(*this); }
 
-void Physics2D::Step(Node& root) {
-  auto all = root.GetInChildren<Collider2D>();
-  std::erase_if(all, [](Collider2D* c) { return !c->enabled || c->rings.empty(); });
+void Collider2D::OnDestroy() {
+  tree().LeaveGroup(*this);
+  tree().physics().Forget(*this);
+}
+
+void Physics2D::Step(std::vector<Collider2D*> all) {
+  std::erase_if(all, [](Collider2D* c) { return c->rings.empty() || !c->Active(); });
   std::vector<Rect> bounds;
   bounds.reserve(all.size());
   for (auto* c : all) bounds.push_back(c->WorldBounds());

@@ -23,14 +23,16 @@ class Collider2D : public ComponentOf<Collider2D> {
   // World-space bounds of the rings (recomputed by the contact pass).
   Rect WorldBounds() const;
   bool IsTouching(const Collider2D& other) const;
+  void Created() override;
   void OnDestroy() override;
 };
 
 class Physics2D {
  public:
-  // Recomputes which enabled, shown colliders overlap; sends trigger
-  // enter/exit to the components of both nodes when either is a trigger.
-  void Step(Node& root);
+  // Recomputes which of `colliders` (the tree's group of them) overlap,
+  // counting the enabled, shown ones; sends trigger enter/exit to the
+  // components of both nodes when either is a trigger.
+  void Step(std::vector<Collider2D*> colliders);
   bool Touching(const Collider2D& a, const Collider2D& b) const;
   void Forget(const Collider2D& c);
 

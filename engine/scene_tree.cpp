@@ -244,7 +244,7 @@ void SceneTree::FixedPhase() {
       }
       Guard("FixedUpdate", [c] { c->FixedUpdate(); });
     }
-    Guard("Physics", [this] { physics_->Step(*root_); });
+    Guard("Physics", [this] { physics_->Step(Group<Collider2D>()); });
     ResumeWhere(WaitKind::FixedStep);
   }
 }

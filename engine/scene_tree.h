@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/input.h"
@@ -70,6 +72,27 @@ class SceneTree {
   T* FindComponent(bool include_hidden = false) {
     auto all = root_->GetInChildren<T>(include_hidden);
     return all.empty() ? nullptr : all.front();
+  }
+
+  // --- groups: components the frame reaches without walking the scene (the
+  // layers a cut touches, the colliders a fixed step tests). A component
+  // joins as it enters the loaded scene (its Created) and leaves when its
+  // node is destroyed (its OnDestroy), so copies join as they are made and
+  // templates never do. Members in joining order, shown or hidden.
+  template <class T>
+  void JoinGroup(T& member) {
+    groups_[typeid(T)].push_back(&member);
+  }
+  template <class T>
+  void LeaveGroup(T& member) {
+    if (auto it = groups_.find(typeid(T)); it != groups_.end()) std::erase(it->second, &member);
+  }
+  template <class T>
+  std::vector<T*> Group() const {
+    std::vector<T*> out;
+    if (auto it = groups_.find(typeid(T)); it != groups_.end())
+      for (Component* c : it->second) out.push_back(static_cast<T*>(c));
+    return out;
   }
 
   // --- frame
@@ -160,6 +183,7 @@ class SceneTree {
   uint64_t next_sequence_ = 1;
   std::vector<Overlay*> overlays_;
   std::function<void(double)> frame_timer_;
+  std::unordered_map<std::type_index, std::vector<Component*>> groups_;
   std::unique_ptr<Physics2D> physics_;
   SceneTree* previous_current_ = nullptr;
   uint32_t tree_id_;

@@ -128,6 +128,15 @@ void GameSystem::LoadDalgona() {
   if (Node* b = SpecialBtnObj.get()) b->SetActive(false);
   ChangeGameLife(true);
   ChangeTouchFlag(false, true);
+  // What may come next is painted meanwhile, off the frame: the next stage,
+  // or the special candy.
+  PaintAhead(Index + 1);
+  if (Node* s = SpecialDalgona.get()) PaintLayersAhead(*s);
+}
+
+void GameSystem::PaintAhead(int index) {
+  if (index >= 0 && index < (int)DalgonaPrefabs.size())
+    if (Node* n = DalgonaPrefabs[index].get()) PaintLayersAhead(*n);
 }
 
 void GameSystem::LoadDalgona(int _index) {
@@ -149,6 +158,7 @@ void GameSystem::LoadSpecial() {
   ChangeGameLife(true);
   if (Node* b = BeforeGame.get()) b->SetActive(false);
   if (Node* p = PlayGame.get()) p->SetActive(false);
+  PaintAhead(Index + 1);  // the stage after the special candy
 }
 
 void GameSystem::ClearDalgona(int _Star) {
@@ -251,7 +261,8 @@ void GameSystem::GameOver() {
   float angle = (float)RandomRange(0, 360);
   static const Image kNoBrush(1, 1, Color::White());
   const Image& crack = CrackImage ? *CrackImage : kNoBrush;
-  for (int i = 0; i < 10; ++i) StampCut({0, 0}, {7.5f, 7.5f}, angle, crack, Color::White(), -1);
+  // Ten crack stamps, in one pass over the candy.
+  StampCut({0, 0}, {7.5f, 7.5f}, angle, crack, Color::White(), -1, 10);
   ChangeGameLife(false);
   StartSequence(FailAsync());
 }

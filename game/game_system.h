@@ -122,6 +122,7 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   engine::Sequence FinishAsync();
   engine::Sequence FailAsync();
   void DestroyLiveCandy();
+  void PaintAhead(int stage_index);
   void Save();
   void ShowGems();
 

@@ -104,9 +104,10 @@ engine::Affine2 SlicePlacement(engine::Vec2 start, engine::Vec2 end, float thick
   return {along.x, along.y, across.x, across.y, start.x - 0.5f * across.x, start.y - 0.5f * across.y};
 }
 
-CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const engine::Affine2& m, float strength) {
+CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const engine::Affine2& m, float strength,
+                       int times) {
   CutResult out;
-  if (layer.width <= 0 || layer.height <= 0 || brush.width <= 0 || brush.height <= 0) return out;
+  if (times < 1 || layer.width <= 0 || layer.height <= 0 || brush.width <= 0 || brush.height <= 0) return out;
   strength = std::clamp(strength, 0.f, 1.f);
   const uint64_t s16 = (uint64_t)std::lround(strength * 65536.0);
   if (s16 == 0) return out;
@@ -162,7 +163,13 @@ CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const e
       const uint64_t val = (uint64_t)bottom * (256 - fy) + (uint64_t)top * fy;  // 0..kFull
       if (val == 0) continue;
       const uint64_t cut = (val * s16) >> 16;
-      const uint8_t now = (uint8_t)(((uint64_t)old * (kFull - cut) + kFull / 2) / kFull);
+      // Each pass cuts what the one before left, as separate cuts would.
+      uint8_t now = old;
+      for (int k = 0; k < times && now > 0; ++k) {
+        const uint8_t next = (uint8_t)(((uint64_t)now * (kFull - cut) + kFull / 2) / kFull);
+        if (next == now) break;  // a fixed point: later passes change nothing
+        now = next;
+      }
       if (now == old) continue;
       px[4 * x] = now;
       changed0 = std::min(changed0, (int)x);

@@ -45,8 +45,10 @@ engine::Affine2 SlicePlacement(engine::Vec2 start, engine::Vec2 end, float thick
 // Cuts `layer` wherever a pixel centre falls inside the placed brush.
 // `brush_to_layer` maps brush uv to layer pixels; a degenerate placement
 // (zero area) or an empty brush cuts nothing. strength is clamped to 0..1.
+// `times` > 1 makes the same cut that many times over in one pass: the same
+// pixels and result as that many calls, for a fraction of the walk.
 CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const engine::Affine2& brush_to_layer,
-                       float strength);
+                       float strength, int times = 1);
 
 // The two cuts in layer pixels; `colour.a` is the strength.
 CutResult StampCut(engine::Image& layer, const engine::Image& brush, engine::Vec2 centre, engine::Vec2 size,

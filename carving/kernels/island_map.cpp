@@ -4,6 +4,10 @@
 #include <bit>
 #include <cassert>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
 
 #include "carving/kernels/run_forest.h"
 #include "carving/kernels/solid.h"
@@ -138,115 +142,128 @@ IslandMap detail::MapOfRect(const engine::Image& mask, engine::IntRect rect) {
 
 IslandMap BuildIslandMap(const engine::Image& mask) { return detail::MapOfRect(mask, {0, 0, mask.width, mask.height}); }
 
-IslandUpdate UpdateIslandMap(IslandMap& map, const engine::Image& mask, engine::IntRect changed) {
-  IslandUpdate out;
-  if (mask.width != map.width || mask.height != map.height) {
-    map = BuildIslandMap(mask);
-    out.rebuilt = true;
-    return out;
+namespace {
+// What the phases of an update share; kept per thread so an update does not
+// allocate once warmed up.
+struct UpdateScratch {
+  std::vector<uint64_t> bits, covered;  // one row of r: solid now, covered by old runs
+  std::vector<Run> fresh;               // a row's runs being rebuilt
+  std::vector<Loss> losses;             // one per island that lost pixels
+  std::vector<int32_t> loss_of_id;      // id -> index in losses, -1 when none
+  std::vector<Run> removed;             // removed spans: x0, x1, id; their rows in `removed_y`
+  std::vector<int> removed_y;
+  std::vector<Seed> seeds;
+};
+
+UpdateScratch& TheUpdateScratch() {
+  thread_local UpdateScratch s;
+  return s;
+}
+
+// Records the removed span [p, q) of row y, which belonged to island `id`.
+void NoteRemoved(UpdateScratch& s, uint32_t id, int y, int p, int q) {
+  s.removed.push_back({(uint16_t)p, (uint16_t)q, id});
+  s.removed_y.push_back(y);
+  int32_t& slot = s.loss_of_id[id];
+  if (slot < 0) {
+    slot = (int32_t)s.losses.size();
+    s.losses.push_back({id, 0, {}});
   }
-  const engine::IntRect r = changed.Clamped(map.width, map.height);
-  if (r.Empty()) return out;
+  s.losses[(size_t)slot].pixels += q - p;
+  s.losses[(size_t)slot].bounds.Include({p, y, q, y + 1});
+}
 
-  // 1. Re-derive the runs inside r. Cuts only remove, so each new run lies in
-  //    one old run and keeps its id; a solid pixel outside every old run
-  //    means something was added, and only a rebuild is safe then.
-  thread_local std::vector<uint64_t> bits, covered;
-  thread_local std::vector<Run> fresh;
-  thread_local std::vector<Loss> losses;
-  thread_local std::vector<int32_t> loss_of_id;  // id -> index in losses, -1 when none
-  if (loss_of_id.size() < map.number_of_id.size()) loss_of_id.resize(map.number_of_id.size(), -1);
-  thread_local std::vector<Run> removed;  // removed spans; x0, x1, id, with y in `removed_y`
-  thread_local std::vector<int> removed_y;
+// Rebuilds the runs of row y from [first, last), the old runs reaching into
+// r, and the row's solid bits in s.bits: each old run keeps its id for the
+// pieces of it that are still solid.
+void RecutRow(std::vector<Run>& row, std::vector<Run>::iterator first, std::vector<Run>::iterator last, int y,
+              engine::IntRect r, UpdateScratch& s) {
+  s.fresh.assign(row.begin(), first);
+  for (auto it = first; it != last; ++it) {
+    const int a = it->x0, b = it->x1, lo = std::max(a, r.x0), hi = std::min(b, r.x1);
+    int open0 = -1, open1 = -1;  // the run being grown
+    auto emit = [&] {
+      if (open0 >= 0) s.fresh.push_back({(uint16_t)open0, (uint16_t)open1, it->id});
+    };
+    auto add = [&](int p, int q) {
+      if (open0 >= 0 && open1 == p) {
+        open1 = q;
+      } else {
+        emit();
+        open0 = p;
+        open1 = q;
+      }
+    };
+    if (a < lo) add(a, lo);
+    for (int p = lo; p < hi;) {
+      const int q = FindBit(s.bits.data(), p - r.x0, hi - r.x0, true) + r.x0;
+      if (q > p) NoteRemoved(s, it->id, y, p, q);
+      if (q >= hi) break;
+      const int t = FindBit(s.bits.data(), q - r.x0, hi - r.x0, false) + r.x0;
+      add(q, t);
+      p = t;
+    }
+    if (hi < b) add(hi, b);
+    emit();
+  }
+  s.fresh.insert(s.fresh.end(), last, row.end());
+  row.assign(s.fresh.begin(), s.fresh.end());
+}
+
+// Phase 1: re-derives the runs inside r. Cuts only remove, so each new run
+// lies in one old run and keeps its id. False when a solid pixel lies
+// outside every old run: something was added, and only a rebuild is safe.
+bool RecutRuns(IslandMap& map, const engine::Image& mask, engine::IntRect r, UpdateScratch& s) {
+  if (s.loss_of_id.size() < map.number_of_id.size()) s.loss_of_id.resize(map.number_of_id.size(), -1);
   const size_t nwords = (size_t)(r.Width() + 63) / 64 + 1;
-  bits.assign(nwords, 0);
-  covered.assign(nwords, 0);
-  losses.clear();
-  removed.clear();
-  removed_y.clear();
-
-  for (int y = r.y0; y < r.y1; ++y) {
+  s.bits.assign(nwords, 0);
+  s.covered.assign(nwords, 0);
+  s.losses.clear();
+  s.removed.clear();
+  s.removed_y.clear();
+  bool added = false;
+  for (int y = r.y0; y < r.y1 && !added; ++y) {
     auto& row = map.rows[(size_t)y];
     const auto first = std::partition_point(row.begin(), row.end(), [&](const Run& u) { return u.x1 <= r.x0; });
     const auto last = std::partition_point(first, row.end(), [&](const Run& u) { return u.x0 < r.x1; });
-    SolidBits(mask.Pixel(r.x0, y), r.Width(), bits.data());
-    std::fill(covered.begin(), covered.end(), 0);
+    SolidBits(mask.Pixel(r.x0, y), r.Width(), s.bits.data());
+    std::fill(s.covered.begin(), s.covered.end(), 0);
     for (auto it = first; it != last; ++it)
-      SetBits(covered.data(), std::max<int>(it->x0, r.x0) - r.x0, std::min<int>(it->x1, r.x1) - r.x0);
+      SetBits(s.covered.data(), std::max<int>(it->x0, r.x0) - r.x0, std::min<int>(it->x1, r.x1) - r.x0);
     bool lost = false;
     for (size_t k = 0; k < nwords; ++k) {
-      if (bits[k] & ~covered[k]) {
-        for (const Loss& l : losses) loss_of_id[l.id] = -1;
-        map = BuildIslandMap(mask);
-        out.rebuilt = true;
-        return out;
-      }
-      lost |= (covered[k] & ~bits[k]) != 0;
+      added |= (s.bits[k] & ~s.covered[k]) != 0;
+      lost |= (s.covered[k] & ~s.bits[k]) != 0;
     }
-    if (!lost) continue;
-
-    fresh.assign(row.begin(), first);
-    for (auto it = first; it != last; ++it) {
-      const int a = it->x0, b = it->x1, s = std::max(a, r.x0), e = std::min(b, r.x1);
-      int open0 = -1, open1 = -1;
-      auto emit = [&] {
-        if (open0 >= 0) fresh.push_back({(uint16_t)open0, (uint16_t)open1, it->id});
-      };
-      auto add = [&](int p, int q) {
-        if (open0 >= 0 && open1 == p) {
-          open1 = q;
-        } else {
-          emit();
-          open0 = p;
-          open1 = q;
-        }
-      };
-      if (a < s) add(a, s);
-      for (int p = s; p < e;) {
-        const int q = FindBit(bits.data(), p - r.x0, e - r.x0, true) + r.x0;
-        if (q > p) {
-          removed.push_back({(uint16_t)p, (uint16_t)q, it->id});
-          removed_y.push_back(y);
-          int32_t& slot = loss_of_id[it->id];
-          if (slot < 0) {
-            slot = (int32_t)losses.size();
-            losses.push_back({it->id, 0, {}});
-          }
-          losses[(size_t)slot].pixels += q - p;
-          losses[(size_t)slot].bounds.Include({p, y, q, y + 1});
-        }
-        if (q >= e) break;
-        const int t = FindBit(bits.data(), q - r.x0, e - r.x0, false) + r.x0;
-        add(q, t);
-        p = t;
-      }
-      if (e < b) add(e, b);
-      emit();
-    }
-    fresh.insert(fresh.end(), last, row.end());
-    row.assign(fresh.begin(), fresh.end());
+    if (lost && !added) RecutRow(row, first, last, y, r, s);
   }
-  for (const Loss& l : losses) loss_of_id[l.id] = -1;
-  if (losses.empty()) return out;
+  for (const Loss& l : s.losses) s.loss_of_id[l.id] = -1;
+  return !added;
+}
 
-  // 2. Counts.
-  bool reorder = false;
+// Phase 2: the counts. True when an island vanished (numbering changes).
+bool SubtractLosses(IslandMap& map, const std::vector<Loss>& losses, IslandUpdate& out) {
+  bool vanished = false;
   for (const Loss& l : losses) {
     Island& is = map.islands[(size_t)map.number_of_id[l.id]];
     is.pixels -= l.pixels;
     map.solid -= l.pixels;
     out.removed += l.pixels;
-    if (is.pixels == 0) reorder = true;
+    if (is.pixels == 0) vanished = true;
   }
+  return vanished;
+}
 
-  // 3. Seeds of the islands still alive.
-  thread_local std::vector<Seed> seeds;
+// Phase 3: the seeds of the islands still alive, sorted by island. True when
+// some island has two or more, so its joins must be checked.
+bool CollectSeeds(const IslandMap& map, UpdateScratch& s) {
+  auto& seeds = s.seeds;
   seeds.clear();
   auto alive = [&](uint32_t id) { return map.islands[(size_t)map.number_of_id[id]].pixels > 0; };
-  for (size_t i = 0; i < removed.size(); ++i) {
-    const uint32_t id = removed[i].id;
+  for (size_t i = 0; i < s.removed.size(); ++i) {
+    const uint32_t id = s.removed[i].id;
     if (!alive(id)) continue;
-    const int y = removed_y[i], a = removed[i].x0, b = removed[i].x1;
+    const int y = s.removed_y[i], a = s.removed[i].x0, b = s.removed[i].x1;
     const auto& row = map.rows[(size_t)y];
     auto k = std::partition_point(row.begin(), row.end(), [&](const Run& u) { return u.x1 < a; });
     if (k != row.end() && k->x1 == a) seeds.push_back({id, y, (int)(k - row.begin())});
@@ -266,38 +283,41 @@ IslandUpdate UpdateIslandMap(IslandMap& map, const engine::Image& mask, engine::
   seeds.erase(std::unique(seeds.begin(), seeds.end(),
                           [](const Seed& p, const Seed& q) { return p.id == q.id && p.y == q.y && p.run == q.run; }),
               seeds.end());
-  bool need_check = false;
-  for (size_t i = 1; i < seeds.size(); ++i) need_check |= seeds[i].id == seeds[i - 1].id;
+  for (size_t i = 1; i < seeds.size(); ++i)
+    if (seeds[i].id == seeds[i - 1].id) return true;
+  return false;
+}
 
-  // 4. Are each island's seeds still joined? Look in a window around r first
-  //    and widen it; a join inside any window is a join in the mask, and the
-  //    whole-mask window decides exactly.
-  if (need_check) {
-    RunForest& f = Scratch();
-    int margin = std::max({16, r.Width(), r.Height()});
-    for (;;) {
-      const engine::IntRect w =
-          engine::IntRect{r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin}.Clamped(map.width, map.height);
-      out.whole = w == Whole(map);
-      detail::BuildRunForest(map, w, f);
-      ++out.windows;
-      bool joined = true;
-      for (size_t i = 1; i < seeds.size() && joined; ++i) {
-        if (seeds[i].id != seeds[i - 1].id) continue;
-        joined = f.Find(f.Node(seeds[i].y, seeds[i].run)) == f.Find(f.Node(seeds[i - 1].y, seeds[i - 1].run));
-      }
-      if (joined) break;
-      if (out.whole) {
-        out.separated = true;
-        RelabelAll(map, f);
-        return out;
-      }
-      margin = margin > INT_MAX / 8 ? INT_MAX / 2 : margin * 4;
+// Phase 4: are each island's seeds still joined? Looks in a window around r
+// first and widens it; a join inside any window is a join in the mask, and
+// the whole-mask window decides exactly. False when an island came apart:
+// then every run has been relabelled.
+bool SeedsStillJoined(IslandMap& map, engine::IntRect r, const std::vector<Seed>& seeds, IslandUpdate& out) {
+  RunForest& f = Scratch();
+  int margin = std::max({16, r.Width(), r.Height()});
+  for (;;) {
+    const engine::IntRect w =
+        engine::IntRect{r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin}.Clamped(map.width, map.height);
+    out.whole = w == Whole(map);
+    detail::BuildRunForest(map, w, f);
+    ++out.windows;
+    bool joined = true;
+    for (size_t i = 1; i < seeds.size() && joined; ++i) {
+      if (seeds[i].id != seeds[i - 1].id) continue;
+      joined = f.Find(f.Node(seeds[i].y, seeds[i].run)) == f.Find(f.Node(seeds[i - 1].y, seeds[i - 1].run));
     }
+    if (joined) return true;
+    if (out.whole) {
+      RelabelAll(map, f);
+      return false;
+    }
+    margin = margin > INT_MAX / 8 ? INT_MAX / 2 : margin * 4;
   }
+}
 
-  // 5. No island came apart: shrink bounds that the loss reached, drop
-  //    vanished islands and renumber if a first pixel moved.
+// Phase 5: no island came apart. Shrinks the bounds the losses reached,
+// drops vanished islands and renumbers if a first pixel moved.
+void TidyIslands(IslandMap& map, const std::vector<Loss>& losses, bool renumber) {
   for (const Loss& l : losses) {
     Island& is = map.islands[(size_t)map.number_of_id[l.id]];
     if (is.pixels == 0) continue;
@@ -305,19 +325,98 @@ IslandUpdate UpdateIslandMap(IslandMap& map, const engine::Image& mask, engine::
     if (l.bounds.x0 == b.x0 || l.bounds.y0 == b.y0 || l.bounds.x1 == b.x1 || l.bounds.y1 == b.y1) {
       const int y0 = b.y0, fx = is.first_x;
       RecomputeBounds(map, is);
-      reorder |= is.bounds.y0 != y0 || is.first_x != fx;
+      renumber |= is.bounds.y0 != y0 || is.first_x != fx;
     }
   }
-  if (reorder) {
-    for (const Loss& l : losses)
-      if (map.islands[(size_t)map.number_of_id[l.id]].pixels == 0) map.number_of_id[l.id] = -1;
-    std::erase_if(map.islands, [](const Island& is) { return is.pixels == 0; });
-    std::sort(map.islands.begin(), map.islands.end(), [](const Island& p, const Island& q) {
-      return p.bounds.y0 != q.bounds.y0 ? p.bounds.y0 < q.bounds.y0 : p.first_x < q.first_x;
-    });
-    for (size_t i = 0; i < map.islands.size(); ++i) map.number_of_id[map.islands[i].id] = (int32_t)i;
+  if (!renumber) return;
+  for (const Loss& l : losses)
+    if (map.islands[(size_t)map.number_of_id[l.id]].pixels == 0) map.number_of_id[l.id] = -1;
+  std::erase_if(map.islands, [](const Island& is) { return is.pixels == 0; });
+  std::sort(map.islands.begin(), map.islands.end(), [](const Island& p, const Island& q) {
+    return p.bounds.y0 != q.bounds.y0 ? p.bounds.y0 < q.bounds.y0 : p.first_x < q.first_x;
+  });
+  for (size_t i = 0; i < map.islands.size(); ++i) map.number_of_id[map.islands[i].id] = (int32_t)i;
+}
+
+IslandUpdate Update(IslandMap& map, const engine::Image& mask, engine::IntRect changed) {
+  IslandUpdate out;
+  const engine::IntRect r = changed.Clamped(map.width, map.height);
+  if (mask.width == map.width && mask.height == map.height && r.Empty()) return out;
+  UpdateScratch& s = TheUpdateScratch();
+  if (mask.width != map.width || mask.height != map.height || !RecutRuns(map, mask, r, s)) {
+    map = BuildIslandMap(mask);
+    out.rebuilt = true;
+    return out;
   }
+  if (s.losses.empty()) return out;
+  const bool vanished = SubtractLosses(map, s.losses, out);
+  if (CollectSeeds(map, s) && !SeedsStillJoined(map, r, s.seeds, out)) {
+    out.separated = true;
+    return out;
+  }
+  TidyIslands(map, s.losses, vanished);
   return out;
+}
+}  // namespace
+
+IslandUpdate UpdateIslandMap(IslandMap& map, const engine::Image& mask, engine::IntRect changed) {
+  const IslandUpdate out = Update(map, mask, changed);
+#ifndef NDEBUG
+  if (std::string fault = ValidateIslandMap(map, mask); !fault.empty()) {
+    std::fprintf(stderr, "UpdateIslandMap left a wrong map: %s\n", fault.c_str());
+    std::abort();
+  }
+#endif
+  return out;
+}
+
+std::string ValidateIslandMap(const IslandMap& map, const engine::Image& mask) {
+  std::ostringstream why;
+  if (map.width != mask.width || map.height != mask.height || (int)map.rows.size() != map.height) {
+    why << "map is " << map.width << " x " << map.height << " with " << map.rows.size() << " rows, mask "
+        << mask.width << " x " << mask.height;
+    return why.str();
+  }
+  const IslandMap truth = BuildIslandMap(mask);
+  if (map.islands.size() != truth.islands.size()) {
+    why << map.islands.size() << " islands, a full search finds " << truth.islands.size();
+    return why.str();
+  }
+  for (size_t i = 0; i < truth.islands.size(); ++i) {
+    const Island& a = map.islands[i];
+    const Island& b = truth.islands[i];
+    if (a.bounds != b.bounds || a.pixels != b.pixels || a.first_x != b.first_x) {
+      why << "island " << i << ": bounds " << a.bounds.x0 << "," << a.bounds.y0 << "," << a.bounds.x1 << ","
+          << a.bounds.y1 << " pixels " << a.pixels << " first_x " << a.first_x << "; a full search: " << b.bounds.x0
+          << "," << b.bounds.y0 << "," << b.bounds.x1 << "," << b.bounds.y1 << " pixels " << b.pixels << " first_x "
+          << b.first_x;
+      return why.str();
+    }
+    if (a.id >= map.number_of_id.size() || map.number_of_id[a.id] != (int32_t)i) {
+      why << "the id table does not lead to island " << i;
+      return why.str();
+    }
+  }
+  if (map.solid != truth.solid) {
+    why << "solid " << map.solid << ", a full search counts " << truth.solid;
+    return why.str();
+  }
+  // Same runs, each naming the island the full search puts it in.
+  for (int y = 0; y < map.height; ++y) {
+    const auto& mine = map.rows[(size_t)y];
+    const auto& real = truth.rows[(size_t)y];
+    bool same = mine.size() == real.size();
+    for (size_t k = 0; same && k < mine.size(); ++k) {
+      const Run& u = mine[k];
+      same = u.x0 == real[k].x0 && u.x1 == real[k].x1 && u.id < map.number_of_id.size() &&
+             map.number_of_id[u.id] == (int32_t)real[k].id;
+    }
+    if (!same) {
+      why << "row " << y << ": runs or their islands differ from a full search";
+      return why.str();
+    }
+  }
+  return "";
 }
 
 IslandMap PieceIslandMap(const IslandMap& map, const Island& island, engine::IntRect rect) {

@@ -10,7 +10,8 @@
 // of its island. It is the persistent state of one layer: build it once from
 // the mask, then after each batch of cuts call UpdateIslandMap with a
 // rectangle covering every pixel whose solidity changed. The result always
-// equals a full labeling of the mask (BuildIslandMap); tests compare them.
+// equals a full labeling of the mask (BuildIslandMap): ValidateIslandMap
+// compares them, and Debug builds do so after every update.
 //
 // How an update stays exact while reading only the rectangle:
 // - Cuts only remove, so every new run lies inside one old run and keeps its
@@ -32,6 +33,7 @@
 // pixel for noise with a run every other pixel. Scratch space is per thread.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/image.h"
@@ -76,7 +78,14 @@ struct IslandUpdate {
 // pixel whose solidity changed since the map was last built or updated (a
 // layer's modified rectangle does). Pixels that turned solid are handled by a
 // full rebuild, so any change inside `changed` is safe.
+// Debug builds validate the result and abort with the difference.
 IslandUpdate UpdateIslandMap(IslandMap& map, const engine::Image& mask, engine::IntRect changed);
+
+// Checks `map` against a full search of `mask`: the same islands in the same
+// order with the same bounds, counts and first pixels, an id table leading
+// to them, and the same runs each naming its island. "" when it agrees,
+// else the first difference.
+std::string ValidateIslandMap(const IslandMap& map, const engine::Image& mask);
 
 // The map of one island moved to a piece: the island's runs shifted so that
 // `rect.x0, rect.y0` becomes the piece's pixel (0, 0). `rect` must contain

@@ -135,3 +135,30 @@ TEST(SolidCount, MatchesAPlainCountOnOddWidthsAndRectangles) {
 }
 
 }  // namespace
+
+// One pass that cuts `times` over leaves the same pixels and reports the
+// same result as that many separate cuts (the candy's crack is ten).
+TEST(BrushCut, RepeatedCutInOnePassEqualsSeparateCuts) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> u(0, 1);
+  const engine::Image brushes[] = {DiscBrush(16, 0.4f), NoiseBrush(9, 7, rng)};
+  for (int round = 0; round < 60; ++round) {
+    const int w = 10 + (int)(u(rng) * 50), h = 10 + (int)(u(rng) * 50);
+    const engine::Image start = carving_test::RandomMask(carving_test::MaskKind::kNoise, w, h, rng);
+    const engine::Image& brush = brushes[round % 2];
+    const float strength = round % 3 ? 0.15f + 0.3f * u(rng) : 1.f;  // weak cuts need several passes
+    const int times = 1 + round % 12;
+    const engine::Affine2 placement = StampPlacement({u(rng) * w, u(rng) * h}, {4 + u(rng) * w, 4 + u(rng) * h}, u(rng) * 360);
+
+    engine::Image one_by_one = start, batched = start;
+    CutResult separate;
+    for (int k = 0; k < times; ++k) separate.Include(CutWithBrush(one_by_one, brush, placement, strength));
+    const CutResult together = CutWithBrush(batched, brush, placement, strength, times);
+    ASSERT_EQ(batched.rgba, one_by_one.rgba) << "round " << round;
+    ASSERT_EQ(together.changed, separate.changed) << "round " << round;
+    ASSERT_EQ(together.cleared, separate.cleared) << "round " << round;
+    ASSERT_EQ(together.solid_lost, separate.solid_lost) << "round " << round;
+  }
+  engine::Image layer = Opaque(8, 8);
+  EXPECT_EQ(CutWithBrush(layer, DiscBrush(8, 0), StampPlacement({4, 4}, {8, 8}, 0), 1, 0).changed, engine::IntRect{});
+}

@@ -16,9 +16,12 @@ using carving_test::FloodIslands;
 using carving_test::FromArt;
 using carving_test::MaskKind;
 
-// The map must say exactly what a flood fill of the mask says, and its runs
-// must be the mask's solid pixels with each run's id naming its island.
-::testing::AssertionResult SameAsFlood(const IslandMap& map, const engine::Image& mask) {
+// The map must agree with a full search of the mask (ValidateIslandMap), and
+// the full search must say exactly what a flood fill says: its runs are the
+// mask's solid pixels with each run's id naming its island.
+::testing::AssertionResult SameAsFlood(const IslandMap& updated, const engine::Image& mask) {
+  if (std::string why = ValidateIslandMap(updated, mask); !why.empty()) return ::testing::AssertionFailure() << why;
+  const IslandMap map = BuildIslandMap(mask);
   std::vector<int> labels;
   const auto plain = FloodIslands(mask, &labels);
   if (map.islands.size() != plain.size())
@@ -52,6 +55,37 @@ using carving_test::MaskKind;
       if (labels[(size_t)y * mask.width + x] >= 0) return ::testing::AssertionFailure() << "missed " << x << "," << y;
   }
   return ::testing::AssertionSuccess();
+}
+
+TEST(IslandMap, ValidationNamesEveryKindOfWrongMap) {
+  const engine::Image m = FromArt({
+      "##..#",
+      "##..#",
+      "...##",
+  });
+  const IslandMap good = BuildIslandMap(m);
+  ASSERT_EQ(good.islands.size(), 2u);
+  ASSERT_EQ(ValidateIslandMap(good, m), "");
+  struct Case {
+    const char* what;
+    void (*spoil)(IslandMap&);
+  } cases[] = {
+      {"a pixel count", [](IslandMap& w) { w.islands[0].pixels -= 1; }},
+      {"the solid total", [](IslandMap& w) { w.solid += 1; }},
+      {"bounds", [](IslandMap& w) { w.islands[1].bounds.x1 += 1; }},
+      {"a first pixel", [](IslandMap& w) { w.islands[0].first_x += 1; }},
+      {"the numbering", [](IslandMap& w) { std::swap(w.islands[0], w.islands[1]); }},
+      {"the id table", [](IslandMap& w) { std::swap(w.number_of_id[0], w.number_of_id[1]); }},
+      {"a run's island", [](IslandMap& w) { w.rows[2][0].id = w.rows[0][0].id; }},  // left block, named as the right
+      {"a run's extent", [](IslandMap& w) { w.rows[1][0].x1 -= 1; }},
+      {"a lost island", [](IslandMap& w) { w.islands.pop_back(); }},
+      {"the size", [](IslandMap& w) { w.rows.pop_back(); }},
+  };
+  for (const Case& c : cases) {
+    IslandMap wrong = good;
+    c.spoil(wrong);
+    EXPECT_NE(ValidateIslandMap(wrong, m), "") << c.what;
+  }
 }
 
 TEST(IslandMap, NumbersIslandsFromTheBottomRowAndNeverJoinDiagonals) {

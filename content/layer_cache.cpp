@@ -1,0 +1,199 @@
+#include "content/layer_cache.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace content {
+namespace {
+// Recent pictures kept besides the kept ones: the stage on show, the next
+// one and the one before, two layers each, and a spare.
+constexpr size_t kRecent = 8;
+
+struct Entry {
+  LayerKey key;
+  bool keep = false;
+  bool started = false;  // claimed by the worker or a caller
+  bool done = false;
+  engine::ImagePtr picture;
+  std::exception_ptr error;
+  LayerPainter paint;
+  uint64_t used = 0;  // for dropping the least recently used
+};
+
+class Cache {
+ public:
+  ~Cache() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  engine::ImagePtr Get(const LayerKey& key, const LayerPainter& paint, bool keep) {
+    std::unique_lock lock(mutex_);
+    std::shared_ptr<Entry> e = Find(key);
+    if (e && e->done && !e->error) {
+      Touch(*e, keep);
+      ++counts_.found;
+      return e->picture;
+    }
+    if (e && e->started && !e->done) {  // the worker is on it: sooner than painting again
+      done_.wait(lock, [&] { return e->done; });
+      Touch(*e, keep);
+      if (!e->error) {
+        ++counts_.found;
+        return e->picture;
+      }
+    }
+    if (!e || e->done) {  // new, or failed before: paint afresh
+      if (e) std::erase(entries_, e);
+      e = Add(key, nullptr, keep);
+    }
+    e->started = true;  // queued but not begun: the worker will skip it
+    e->paint = nullptr;
+    lock.unlock();
+    engine::ImagePtr picture;
+    std::exception_ptr error;
+    try {
+      picture = paint();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    e->picture = picture;
+    e->error = error;
+    e->done = true;
+    ++counts_.painted_here;
+    done_.notify_all();
+    if (error) std::rethrow_exception(error);
+    return picture;
+  }
+
+  void Ahead(const LayerKey& key, LayerPainter paint, bool keep) {
+    {
+      std::lock_guard lock(mutex_);
+      if (std::shared_ptr<Entry> e = Find(key)) {
+        Touch(*e, keep);
+        if (!e->error) return;
+        std::erase(entries_, e);
+      }
+      queue_.push_back(Add(key, std::move(paint), keep));
+      if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+    }
+    wake_.notify_one();
+  }
+
+  void WaitIdle() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return queue_.empty() && !busy_; });
+  }
+
+  void Clear() {
+    WaitIdle();
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+    counts_ = {};
+  }
+
+  LayerCacheCounts Counts() {
+    std::lock_guard lock(mutex_);
+    return counts_;
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      std::shared_ptr<Entry> e = queue_.front();
+      queue_.pop_front();
+      if (e->started) {  // a caller took it over
+        done_.notify_all();
+        continue;
+      }
+      e->started = true;
+      busy_ = true;
+      LayerPainter paint = std::move(e->paint);
+      lock.unlock();
+      engine::ImagePtr picture;
+      std::exception_ptr error;
+      try {
+        picture = paint();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      e->picture = std::move(picture);
+      e->error = error;
+      e->done = true;
+      busy_ = false;
+      ++counts_.painted_ahead;
+      done_.notify_all();
+    }
+  }
+
+  std::shared_ptr<Entry> Find(const LayerKey& key) {
+    for (auto& e : entries_)
+      if (e->key == key) return e;
+    return nullptr;
+  }
+
+  void Touch(Entry& e, bool keep) {
+    e.used = ++clock_;
+    e.keep = e.keep || keep;
+  }
+
+  std::shared_ptr<Entry> Add(const LayerKey& key, LayerPainter paint, bool keep) {
+    auto e = std::make_shared<Entry>();
+    e->key = key;
+    e->paint = std::move(paint);
+    Touch(*e, keep);
+    entries_.push_back(e);
+    // Drop the least recently used finished pictures beyond the recent few;
+    // one still being painted stays (its painter holds it anyway).
+    for (;;) {
+      size_t recent = std::count_if(entries_.begin(), entries_.end(), [](auto& x) { return !x->keep; });
+      if (recent <= kRecent) break;
+      auto oldest = entries_.end();
+      for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (!(*it)->keep && (*it)->done && (oldest == entries_.end() || (*it)->used < (*oldest)->used)) oldest = it;
+      if (oldest == entries_.end()) break;
+      entries_.erase(oldest);
+    }
+    return e;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::shared_ptr<Entry>> entries_;
+  std::deque<std::shared_ptr<Entry>> queue_;
+  std::thread worker_;
+  bool stop_ = false, busy_ = false;
+  uint64_t clock_ = 0;
+  LayerCacheCounts counts_;
+};
+
+// One for the process; its worker is joined when the program exits.
+Cache& TheCache() {
+  static Cache cache;
+  return cache;
+}
+}  // namespace
+
+engine::ImagePtr LayerPicture(const LayerKey& key, const LayerPainter& paint, bool keep) {
+  return TheCache().Get(key, paint, keep);
+}
+void PaintLayerAhead(const LayerKey& key, LayerPainter paint, bool keep) { TheCache().Ahead(key, std::move(paint), keep); }
+LayerCacheCounts LayerCacheCounters() { return TheCache().Counts(); }
+void WaitForLayersAhead() { TheCache().WaitIdle(); }
+void ClearLayerCache() { TheCache().Clear(); }
+
+}  // namespace content

@@ -1,0 +1,48 @@
+#pragma once
+// Stage layer pictures painted off the frame: ahead of need on one worker
+// thread, and kept a while once painted, so loading a stage paints nothing.
+//
+// A picture depends only on its key, so one painted ahead equals one
+// painted inline, pixel for pixel, on any thread.
+#include <functional>
+#include <vector>
+
+#include "engine/image.h"
+#include "engine/math.h"
+
+namespace content {
+
+// Everything a layer picture is painted from.
+struct LayerKey {
+  float pixels_per_unit = 0, candy_radius = 0;
+  int which = 0;  // which layer of the candy
+  float line = 0, margin = 0;
+  std::vector<engine::Vec2> outline;
+  bool operator==(const LayerKey&) const = default;
+};
+
+// Paints one picture; runs on the worker or the caller's thread, so it
+// must own what it reads.
+using LayerPainter = std::function<engine::ImagePtr()>;
+
+// The picture for `key`: the kept or ahead-painted one, else painted here
+// (or, when the worker is on it, waited for). `keep`: never dropped, for
+// pictures that come back often (the special candy).
+engine::ImagePtr LayerPicture(const LayerKey& key, const LayerPainter& paint, bool keep);
+
+// Queues `key` for the worker unless it is kept, done or on its way.
+void PaintLayerAhead(const LayerKey& key, LayerPainter paint, bool keep);
+
+// For tests and measurements.
+struct LayerCacheCounts {
+  int painted_here = 0;   // painted by a LayerPicture call
+  int painted_ahead = 0;  // painted by the worker
+  int found = 0;          // LayerPicture calls answered from the cache
+};
+LayerCacheCounts LayerCacheCounters();
+// Waits until the worker has nothing left to paint.
+void WaitForLayersAhead();
+// Forgets every picture (after waiting for the worker) and the counts.
+void ClearLayerCache();
+
+}  // namespace content
