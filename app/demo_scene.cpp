@@ -7,6 +7,7 @@
 #include "engine/scene_tree.h"
 #include "engine/ui.h"
 #include "engine/ui_build.h"
+#include "support/otrho_cam.h"
 
 using namespace engine;
 
@@ -50,6 +51,7 @@ void BuildDemoScene(SceneTree& tree) {
   Node& cam = tree.CreateNode("Main Camera");
   cam.local_position = {0, 0, -10};
   cam.Add<Camera>().size = 5;
+  cam.Add<OtrhoCam>();  // 10 units across a portrait screen, 10 high on a landscape one
 
   Node& ball = tree.CreateNode("Ball");
   Sprite s;

@@ -1,6 +1,7 @@
 #include "app/full_scene.h"
 
 #include "ads/ads.h"
+#include "app/decorations.h"
 #include "app/game_scene.h"
 #include "app/screens_dump.h"
 #include "content/art.h"
@@ -15,6 +16,7 @@ GameScene BuildFullScene(engine::SceneTree& tree) {
   const content::Art& art = content::GameArt();
   GameScene scene = BuildGameScene(tree, art);
   BuildScreens(*scene.game, *scene.popups, art);
+  AddDecorations(tree, scene);
   AdmobManager& ads = ads::CreateAdServices(tree);
   ads.rects = {scene.hud->Get<engine::UiRect>()};  // the play screen stays above the banner
   AdHooks::ShowRewardAds = &AdmobManager::ShowRewardAds;

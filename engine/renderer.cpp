@@ -264,8 +264,17 @@ void Renderer::DrawUi(SceneTree& tree) {
               d.y += (d.h - h) / 2, d.h = h;
             }
           }
-          if (img->sprite.Valid()) DrawImage(*img->sprite.image, d, img->color, uv);
-          else FillRect(d, img->color);
+          if (float turn = n->WorldRotation(); turn != 0 && img->sprite.Valid()) {
+            // A turned picture turns about its rect's pivot.
+            Affine2 m = Affine2::TRS(rect->ScreenPivot(), turn, {1, 1}) * Affine2::TRS(rect->ScreenPivot() * -1, 0, {1, 1});
+            Vec2 c[4] = {m.Apply({d.x, d.y}), m.Apply({d.x + d.w, d.y}), m.Apply({d.x + d.w, d.y + d.h}),
+                         m.Apply({d.x, d.y + d.h})};
+            DrawQuad(img->sprite.image.get(), c, img->color, uv);
+          } else if (img->sprite.Valid()) {
+            DrawImage(*img->sprite.image, d, img->color, uv);
+          } else {
+            FillRect(d, img->color);
+          }
         }
         if (auto* t = n->Get<Text>(); t && t->enabled) {
           Vec2 s = n->LossyScale();

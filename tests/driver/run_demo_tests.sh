@@ -12,8 +12,9 @@ cmp "$work/a.txt" "$work/b.txt" || { echo "same seed and script gave different o
 
 expect() { grep -qF -- "$1" "$work/a.txt" || { echo "missing: $1"; cat "$work/a.txt"; exit 1; }; }
 expect '"Ball":{"x":0.0,"y":0.0}'
-# 120 px right and 60 px down on a 1920 px high, 10-unit view.
-expect '"Ball":{"x":0.625,"y":-0.313}'
+# 120 px right and 60 px down; the camera is fitted 10 units across the
+# 1080 px width, so 108 px to the unit.
+expect '"Ball":{"x":1.111,"y":-0.556}'
 expect '"Presses":2'
 expect '"Ticks":2'
 expect '"controls":["Demo/CountButton"]'
