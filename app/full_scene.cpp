@@ -19,6 +19,7 @@ GameScene BuildFullScene(engine::SceneTree& tree) {
   AddDecorations(tree, scene);
   AdmobManager& ads = ads::CreateAdServices(tree);
   ads.rects = {scene.hud->Get<engine::UiRect>()};  // the play screen stays above the banner
+  ads.canvasScaler = scene.canvas->Get<engine::Canvas>();
   AdHooks::ShowRewardAds = &AdmobManager::ShowRewardAds;
   AdHooks::ShowInterstitial = &AdmobManager::ShowInterstitial;
   return scene;

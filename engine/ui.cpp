@@ -54,12 +54,6 @@ void UiRect::SetOffsetMin(Vec2 v) {
   anchored_position += Mul(offset, Vec2{1, 1} - pivot);
 }
 
-void UiRect::SetOffsetMax(Vec2 v) {
-  Vec2 offset = v - OffsetMax();
-  size_delta += offset;
-  anchored_position += Mul(offset, pivot);
-}
-
 void UiRect::Fill() {
   anchor_min = {0, 0};
   anchor_max = {1, 1};

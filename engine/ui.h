@@ -30,7 +30,6 @@ class UiRect : public ComponentOf<UiRect> {
   Vec2 OffsetMin() const;
   Vec2 OffsetMax() const;
   void SetOffsetMin(Vec2 v);
-  void SetOffsetMax(Vec2 v);
   // Stretch over the whole parent.
   void Fill();
   // Fixed size, centred on a point of the parent given in anchor units.

@@ -81,7 +81,8 @@ ChooseSkinBox& BuildSkinCell(ScrollSnap& view, int i, const content::Art& art) {
   auto& shade = Picture(lock, CellSprite(), kLockShade);
   shade.preserve_aspect = false;
   shade.raycast_target = true;
-  Picture(lock, "Padlock", art.lock, {0, 0}, {96, 120});
+  // Low in the cell, so the skin still shows above it.
+  Picture(lock, "Padlock", art.lock, {0, -118}, {64, 80});
   auto& lock_btn = lock.Add<Button>();
   lock_btn.path = path + "/Lock";
   OnPress(lock_btn, box, [](ChooseSkinBox& c) { c.ShakeLock(); });
@@ -292,14 +293,19 @@ OptionUI& BuildOptions(Node& popups) {
 void BuildOpeners(GameSystem& game, ChooseSkin_Needle& shop, SelectPopup& stages, const content::Art& art) {
   Node* before = game.BeforeGame.get();
   if (!before) return;
-  auto& shop_btn = MakeButton(*before, "ShopBtn", "Hud/ShopBtn", "    SHOP", {-280, -125}, {330, 120}, colors::kOnward);
-  Picture(shop_btn.node(), "Icon", ShopIcon(), {-105, 2}, {72, 72});
+  // Either side of the finish control, which later stages show from the start.
+  auto opener = [&](const char* name, const char* text, float x, const Sprite& icon) -> Button& {
+    auto& b = MakeButton(*before, name, std::string("Hud/") + name, text, {x, -120}, {270, 120}, colors::kOnward);
+    Text& label = ButtonLabel(b);
+    label.font_size = 44;
+    label.node().Get<UiRect>()->anchored_position.x = 32;
+    Picture(b.node(), "Icon", icon, {-92, 2}, {60, 60});
+    return b;
+  };
+  auto& shop_btn = opener("ShopBtn", "SHOP", -385, ShopIcon());
   OnPress(shop_btn, shop, [](ChooseSkin_Needle& s) { s.Open(); });
-  auto& red = Picture(shop_btn.node(), "RedDotMain", art.red_dot, {150, 45}, {50, 50});
-  shop.RedDotMain = &Hidden(red.node());
-  auto& stage_btn = MakeButton(*before, "StageBtn", "Hud/StageBtn", "    STAGES", {280, -125}, {330, 120},
-                               colors::kOnward);
-  Picture(stage_btn.node(), "Icon", StagesIcon(), {-115, 2}, {64, 64});
+  shop.RedDotMain = &Hidden(Picture(shop_btn.node(), "RedDotMain", art.red_dot, {122, 48}, {50, 50}).node());
+  auto& stage_btn = opener("StageBtn", "STAGES", 385, StagesIcon());
   OnPress(stage_btn, stages, [](SelectPopup& s) { s.Show(); });
 }
 }  // namespace

@@ -161,8 +161,9 @@ void ChooseSkin_Needle::FitPages(Skin kind) {
   const int cells = std::min((int)Boxes.size(), (int)Info(*g, kind).sprites.size());
   const int per_page = std::max(1, cells_per_page);
   view->page_count = std::clamp((cells + per_page - 1) / per_page, 1, std::max(1, (int)Page.size()));
+  // One page needs no dots.
   for (size_t i = 0; i < Page.size(); ++i)
-    if (UiImage* dot = Page[i].get()) dot->node().SetActive((int)i < view->page_count);
+    if (UiImage* dot = Page[i].get()) dot->node().SetActive(view->page_count > 1 && (int)i < view->page_count);
   for (size_t i = 0; i < Btns.size(); ++i)
     if (Node* b = Btns[i].get())
       if (Node* next = b->FindChild("Next")) next->SetActive((int)i + 1 < view->page_count);

@@ -52,6 +52,25 @@ TEST_F(UiFixture, RectFollowsAnchorsPivotAndOffsets) {
   EXPECT_FLOAT_EQ(r.OffsetMin().y, 150);
 }
 
+TEST_F(UiFixture, NativeSizeIsTheSpritesPixelsWhateverTheAnchors) {
+  struct Case {
+    Vec2 anchor_min, anchor_max, size_delta;
+  } cases[] = {{{0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10}}, {{0, 0}, {1, 1}, {-40, -60}}, {{0, 0.5f}, {1, 0.5f}, {0, 30}}};
+  for (Case c : cases) {
+    Node& n = tree.CreateNode("pic", canvas);
+    auto& r = n.Add<UiRect>();
+    r.anchor_min = c.anchor_min;
+    r.anchor_max = c.anchor_max;
+    r.size_delta = c.size_delta;
+    auto& img = n.Add<UiImage>();
+    img.sprite.image = std::make_shared<Image>(37, 21);
+    img.SetNativeSize();
+    Rect s = r.ScreenRect();
+    EXPECT_FLOAT_EQ(s.w, 37) << c.size_delta.x;
+    EXPECT_FLOAT_EQ(s.h, 21) << c.size_delta.y;
+  }
+}
+
 TEST_F(UiFixture, TopmostControlTakesThePress) {
   int below = 0, above = 0;
   Node& b1 = MakeButton("Below", {100, 100}, {200, 200});
