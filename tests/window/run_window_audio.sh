@@ -54,8 +54,10 @@ at_least "$(stat_of rms <<< "$start")" 0.003 || fail "the music does not start w
 at_least "$(stat_of rms <<< "$music")" 0.005 || fail "no music in the first second"
 [ "$onset" -ge 0 ] || fail "no break sound in the written samples"
 [ $((played - crack)) -le 1 ] || fail "the break was played $((played - crack)) frames after the crack"
-# Nothing as loud before that frame, and heard within one device buffer (1024 samples) of it.
-[ "$onset" -ge "$before" ] && [ "$onset" -le $((after + 1024)) ] || fail "the break sound is not at the crack"
+# Nothing as loud before that frame, and heard within one device buffer
+# (1024 samples) of it. The onset is the start of the first loud stretch of
+# 128 samples, so the sound itself begins up to 128 samples later.
+[ $((onset + 128)) -ge "$before" ] && [ "$onset" -le $((after + 1024)) ] || fail "the break sound is not at the crack"
 at_least "$(stat_of rms <<< "$broke")" 0.05 || fail "the break sound is too quiet"
 
 # No sound device: one line says so, and the game plays on.
