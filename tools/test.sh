@@ -17,6 +17,9 @@ for bench in $(find build/release/bench -type f -executable -name '*_bench'); do
   "$bench" --benchmark_list_tests > /dev/null
 done
 
+echo "== screenshots (the gallery in docs/screens, each picture there and not blank)"
+bash tools/screenshots.sh --check > /dev/null
+
 echo "== play"
 bash tests/window/run_play_command.sh build/release/tests/window/media_probe
 
