@@ -9,6 +9,7 @@
 #include "engine/scene_tree.h"
 #include "engine/ui_build.h"
 #include "game/game_system.h"
+#include "game/save_notice.h"
 #include "screens/widgets.h"
 
 using namespace engine;
@@ -187,6 +188,7 @@ void BuildCandyTemplates(SceneTree& tree, GameSystem& game, const content::Art& 
   for (size_t i = 0; i < book.stages.size(); ++i)
     game.DalgonaPrefabs.emplace_back(&content::BuildCandyTemplate(tree, book, book.stages[i], (int)i, art));
   game.SpecialDalgona = &content::BuildCandyTemplate(tree, book, book.special, -1, art);
+  game.PaintFirstStageAhead();
 }
 
 void GiveArtAndScreen(GameSystem& game, const content::Art& art, const PlayScreen& ui) {
@@ -229,6 +231,7 @@ GameScene BuildGameScene(SceneTree& tree, const content::Art& art) {
   BuildTimer(*ui.hud, game, art);
   BuildPrompts(*ui.hud, game);
   BuildFinishControls(*ui.hud, game);
+  game.SaveNotice = &BuildSaveNotice(*ui.canvas);
 
   game.BGM = sounds.music;
   game.breakSound = sounds.crack;

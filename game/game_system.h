@@ -47,6 +47,7 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   engine::NodeRef ClearObj;
   engine::Ref<engine::AudioSource> breakSound;
   engine::NodeRef SpecialBtnObj;
+  engine::NodeRef SaveNotice;  // shown while saves fail
   int Index = 0;
 
   static int PlayCount;
@@ -64,6 +65,11 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   void LoadDalgona();
   void LoadDalgona(int _index);
   void LoadSpecial();
+  // The stage the game opens on (the first not yet cleared).
+  int StartingStage() const;
+  // Starts painting that stage off the main thread, while the rest of the
+  // scene is built, so the first frame finds it ready.
+  void PaintFirstStageAhead();
   void ClearDalgona(int _Star);
   void ClearDalgona_Special(int _Star);
   void NextDalgona();
@@ -84,6 +90,8 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   void ChangePlateSkin(int _index);
   void ChangeTimerSkin(int _index);
   void ChangeSoundMute();
+  // Shows the save notice exactly while saves fail.
+  void UpdateSaveNotice();
 
   // Star grade of a finished cut: 1..3, or 0 when it fails.
   static int GradeStars(float line, float damage);
@@ -129,4 +137,5 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   float GameTime = 0;
   bool Special = false;
   std::string last_result_;
+  int save_hook_ = -1;
 };

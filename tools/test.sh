@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test (Debug, ASan/UBSan, Release), builds the
-# benchmarks, then runs the README's play command under a virtual display.
+# benchmarks, runs the fuzz targets a minute each, then the README's play
+# command under a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -19,6 +20,9 @@ done
 
 echo "== screenshots (the gallery in docs/screens, each picture there and not blank)"
 bash tools/screenshots.sh --check > /dev/null
+
+echo "== fuzz (each libFuzzer target for 60 s; any crash, leak or timeout fails)"
+bash tools/fuzz.sh 60
 
 echo "== play"
 bash tests/window/run_play_command.sh build/release/tests/window/media_probe
