@@ -1,5 +1,6 @@
 #include "content/art.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/paint.h"
@@ -252,6 +253,261 @@ Art FlatArt() {
   a.needle_target = flat(150, {0.5f, 0.5f}, "needle target");
   AddBrushes(a);
   return a;
+}
+
+}  // namespace content
+
+namespace content {
+namespace {
+// Smooth value noise in 0..1: the hash noise on a grid of `cell` pixels,
+// blended between grid points.
+float Smooth(float x, float y, float cell, uint32_t seed) {
+  float gx = x / cell, gy = y / cell;
+  int x0 = (int)std::floor(gx), y0 = (int)std::floor(gy);
+  float fx = gx - x0, fy = gy - y0;
+  fx = fx * fx * (3 - 2 * fx), fy = fy * fy * (3 - 2 * fy);
+  float a = Noise(x0, y0, seed), b = Noise(x0 + 1, y0, seed), c = Noise(x0, y0 + 1, seed), d = Noise(x0 + 1, y0 + 1, seed);
+  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+
+struct Bubble {
+  float x, y, r;
+};
+
+// Air bubbles, bucketed by grid cell so each pixel looks at a few only.
+struct BubbleField {
+  static constexpr int kCell = 16;
+  int cells = 0;
+  std::vector<Bubble> bubbles;
+  std::vector<std::vector<uint32_t>> grid;
+
+  BubbleField(int size, float radius, uint32_t seed) {
+    cells = size / kCell + 1;
+    grid.resize((size_t)cells * cells);
+    auto rnd = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return (float)(seed >> 8) / 16777216.f;
+    };
+    const Vec2 c{size / 2.f, size / 2.f};
+    const int count = (int)(radius * radius * 0.045f);
+    for (int i = 0; i < count; ++i) {
+      float a = rnd() * 2 * 3.14159265f, d = std::sqrt(rnd()) * (radius - 6);
+      float k = rnd();
+      // Mostly pinholes, some pores, a few big pockets.
+      float r = k < 0.65f ? 1.1f + rnd() * 1.4f : k < 0.95f ? 2.5f + rnd() * 2.2f : 4.7f + rnd() * 2.8f;
+      Add({c.x + std::cos(a) * d, c.y + std::sin(a) * d, r});
+    }
+  }
+  void Add(Bubble b) {
+    uint32_t id = (uint32_t)bubbles.size();
+    bubbles.push_back(b);
+    int x0 = std::max(0, (int)((b.x - b.r) / kCell)), x1 = std::min(cells - 1, (int)((b.x + b.r) / kCell));
+    int y0 = std::max(0, (int)((b.y - b.r) / kCell)), y1 = std::min(cells - 1, (int)((b.y + b.r) / kCell));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) grid[(size_t)y * cells + x].push_back(id);
+  }
+  // Brightness factor of the bubble at p (1: no bubble).
+  float Shade(float px, float py) const {
+    int cx = std::clamp((int)(px / kCell), 0, cells - 1), cy = std::clamp((int)(py / kCell), 0, cells - 1);
+    float best = 2, shade = 1;
+    for (uint32_t id : grid[(size_t)cy * cells + cx]) {
+      const Bubble& b = bubbles[id];
+      float dx = px - b.x, dy = py - b.y;
+      float t = std::sqrt(dx * dx + dy * dy) / b.r;
+      if (t >= 1 || t >= best) continue;
+      best = t;
+      // A hollow: dark at the bottom, a lit rim, a glint on the upper left.
+      float hollow = 1 - 0.17f * (1 - t * t);
+      float rim = t > 0.62f ? 0.2f * std::sin((t - 0.62f) / 0.38f * 3.14159265f) : 0;
+      float gx = dx / b.r + 0.35f, gy = dy / b.r - 0.4f;
+      float glint = 0.16f * std::exp(-(gx * gx + gy * gy) * 18);
+      // The edge blends into the candy around it.
+      float edge = std::clamp((1 - t) * b.r, 0.f, 1.f);
+      shade = 1 + (hollow + rim + glint - 1) * edge;
+    }
+    return shade;
+  }
+};
+
+Color Lerp(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+void Put(uint8_t* p, Color c, float alpha) {
+  p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = ToByte(alpha);
+}
+Color Get(const uint8_t* p) { return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1}; }
+}  // namespace
+
+LineField MeasureLine(const std::vector<Vec2>& px, int n, float reach) {
+  LineField f;
+  f.size = n;
+  f.dist.assign((size_t)n * n, 1e9f);
+  f.inside.assign((size_t)n * n, 0);
+  for (size_t i = 0; i < px.size(); ++i) {
+    Vec2 a = px[i], b = px[(i + 1) % px.size()];
+    int x0 = std::max(0, (int)std::floor(std::min(a.x, b.x) - reach));
+    int x1 = std::min(n, (int)std::ceil(std::max(a.x, b.x) + reach) + 1);
+    int y0 = std::max(0, (int)std::floor(std::min(a.y, b.y) - reach));
+    int y1 = std::min(n, (int)std::ceil(std::max(a.y, b.y) + reach) + 1);
+    for (int y = y0; y < y1; ++y) {
+      float* row = &f.dist[(size_t)y * n];
+      for (int x = x0; x < x1; ++x) row[x] = std::min(row[x], SegmentDistance({x + 0.5f, y + 0.5f}, a, b));
+    }
+  }
+  std::vector<float> xs;
+  for (int y = 0; y < n; ++y) {  // scanline crossings for the inside test
+    xs.clear();
+    float py = y + 0.5f;
+    for (size_t i = 0, j = px.size() - 1; i < px.size(); j = i++)
+      if ((px[i].y > py) != (px[j].y > py)) xs.push_back(px[i].x + (py - px[i].y) * (px[j].x - px[i].x) / (px[j].y - px[i].y));
+    std::sort(xs.begin(), xs.end());
+    size_t k = 0;
+    bool in = false;
+    for (int x = 0; x < n; ++x) {
+      while (k < xs.size() && xs[k] < x + 0.5f) in = !in, ++k;
+      f.inside[(size_t)y * n + x] = in;
+    }
+  }
+  return f;
+}
+
+ImagePtr PaintCandyDisc(int n, float radius) {
+  auto img = std::make_shared<Image>(n, n);
+  const Vec2 c{n / 2.f, n / 2.f};
+  const BubbleField bubbles(n, radius, 20231);
+  const Color centre{0.97f, 0.74f, 0.38f, 1}, middle{0.92f, 0.62f, 0.27f, 1}, edge{0.8f, 0.47f, 0.16f, 1};
+  const Color rim_dark{0.58f, 0.3f, 0.09f, 1};
+  for (int y = 0; y < n; ++y) {
+    uint8_t* p = img->Pixel(0, y);
+    for (int x = 0; x < n; ++x, p += 4) {
+      Vec2 q{x + 0.5f, y + 0.5f};
+      Vec2 v = q - c;
+      float d = v.Length();
+      // The edge wanders by a few pixels, as a poured candy's does.
+      float a = std::atan2(v.y, v.x);
+      float wander = 2.5f * std::sin(a * 5 + 1.3f) * 0.4f + 2.2f * (Smooth(a * 40 + 100, 7, 9, 5) - 0.5f) * 2;
+      float r_edge = radius - 4 + wander;
+      float cover = Coverage(d - r_edge);
+      if (cover <= 0) continue;
+      // Warm radial gradient, lit a little from the upper left.
+      float t = std::clamp((q - Vec2{c.x - radius * 0.12f, c.y + radius * 0.12f}).Length() / radius, 0.f, 1.f);
+      Color col = t < 0.55f ? Lerp(centre, middle, t / 0.55f) : Lerp(middle, edge, (t - 0.55f) / 0.45f);
+      // Mottled caramel, fine grain.
+      float mottle = 0.93f + 0.12f * Smooth(q.x, q.y, 38, 17) + 0.04f * (Noise(x, y, 29) - 0.5f);
+      float s = mottle * bubbles.Shade(q.x, q.y);
+      col = {col.r * s, col.g * s, col.b * s, 1};
+      // Darker, slightly caramelised rim with a lighter lip just inside it.
+      float in_rim = r_edge - d;
+      if (in_rim < 18) col = Lerp(col, rim_dark, std::pow(1 - in_rim / 18, 1.6f) * 0.75f);
+      if (in_rim > 18 && in_rim < 26) col = Lerp(col, Color{1, 0.86f, 0.58f, 1}, 0.12f * std::sin((in_rim - 18) / 8 * 3.14159265f));
+      // Glossy highlight: a soft oval on the upper left and a thin sheen on the rim.
+      Vec2 h = v - Vec2{-radius * 0.34f, radius * 0.38f};
+      float hx = h.x * 0.8f + h.y * 0.6f, hy = -h.x * 0.6f + h.y * 0.8f;
+      float gloss = 0.26f * std::exp(-(hx * hx) / (radius * radius * 0.09f) - (hy * hy) / (radius * radius * 0.02f));
+      float sheen_angle = std::cos(a - 2.3f);
+      if (in_rim > 4 && in_rim < 14 && sheen_angle > 0.6f) gloss += 0.18f * (sheen_angle - 0.6f) / 0.4f * std::sin((in_rim - 4) / 10 * 3.14159265f);
+      col = Lerp(col, Color{1, 0.97f, 0.88f, 1}, std::min(gloss, 0.6f));
+      Put(p, col, cover);
+    }
+  }
+  return img;
+}
+
+ImagePtr PaintInnerPiece(const LineField& f, const Image& disc, float margin) {
+  const int n = f.size;
+  auto img = std::make_shared<Image>(n, n);
+  for (int y = 0; y < n; ++y) {
+    uint8_t* p = img->Pixel(0, y);
+    for (int x = 0; x < n; ++x, p += 4) {
+      if (!f.inside[(size_t)y * n + x]) continue;
+      float cover = Coverage(margin - f.At(x, y));
+      if (cover <= 0) continue;
+      const uint8_t* under = disc.Pixel(std::min(x, disc.width - 1), std::min(y, disc.height - 1));
+      Put(p, Get(under), cover);
+    }
+  }
+  return img;
+}
+
+ImagePtr PaintPressedLine(const LineField& f, const Image& disc, float hw) {
+  const int n = f.size;
+  auto img = std::make_shared<Image>(n, n);
+  const float lip = 3.5f;
+  for (int y = 1; y + 1 < n; ++y) {
+    uint8_t* p = img->Pixel(1, y);
+    for (int x = 1; x + 1 < n; ++x, p += 4) {
+      float d = f.At(x, y);
+      if (d > hw + lip) continue;
+      // Which way is out of the groove: the distance's slope.
+      float gx = f.At(x + 1, y) - f.At(x - 1, y), gy = f.At(x, y + 1) - f.At(x, y - 1);
+      float gl = std::sqrt(gx * gx + gy * gy);
+      float ny = gl > 1e-4f && gl < 10 ? gy / gl : 0;  // +1: the upper wall
+      const uint8_t* under = disc.Pixel(std::min(x, disc.width - 1), std::min(y, disc.height - 1));
+      Color base = Get(under);
+      float cover = Coverage(d - hw);
+      if (cover > 0) {
+        float u = std::clamp(d / hw, 0.f, 1.f);  // 0 in the middle, 1 at the edge
+        // The stamped candy, darker and denser, its lower wall catching the light.
+        Color col{base.r * 0.64f, base.g * 0.55f, base.b * 0.45f, 1};
+        float light = u * u * (-ny);
+        if (light > 0) col = Lerp(col, Color{1, 0.88f, 0.62f, 1}, std::min(0.75f, light * 0.85f));
+        else col = Lerp(col, Color{0.3f, 0.14f, 0.04f, 1}, std::min(0.6f, -light * 0.6f));
+        Put(p, col, cover);
+      } else {
+        // Outside: a soft shadow over the upper edge, a light lip below it.
+        float fade = 1 - (d - hw) / lip;
+        if (ny < 0) Put(p, Color{1, 0.9f, 0.68f, 1}, 0.45f * fade * -ny);
+        else Put(p, Color{0.35f, 0.17f, 0.05f, 1}, 0.4f * fade * ny);
+      }
+    }
+  }
+  return img;
+}
+
+namespace {
+// Broken honeycomb: dark, with sugar crumbs catching the light and bubbles
+// broken open.
+Color Crumbly(int x, int y) {
+  const Color deep{0.36f, 0.17f, 0.05f, 1}, crumb{0.78f, 0.5f, 0.2f, 1}, pit{0.2f, 0.09f, 0.02f, 1};
+  float grain = Smooth(x, y, 2.2f, 43);
+  Color col = Lerp(deep, Color{0.5f, 0.27f, 0.09f, 1}, Smooth(x, y, 7, 47));
+  if (grain > 0.72f) col = Lerp(col, crumb, (grain - 0.72f) / 0.28f);
+  if (grain < 0.22f) col = Lerp(col, pit, (0.22f - grain) / 0.22f);
+  return col;
+}
+}  // namespace
+
+ImagePtr PaintBrokenInterior(const LineField& f, float hw) {
+  const int n = f.size;
+  auto img = std::make_shared<Image>(n, n);
+  for (int y = 0; y < n; ++y) {
+    uint8_t* p = img->Pixel(0, y);
+    for (int x = 0; x < n; ++x, p += 4) {
+      float d = f.At(x, y);
+      // The broken edge is ragged: it reaches farther in some places.
+      float reach = hw * (1.45f + 0.55f * Smooth(x, y, 5, 41));
+      float cover = Coverage(d - reach);
+      if (cover <= 0) continue;
+      // Lighter towards the ragged edge, where the crust is thin.
+      Color col = Lerp(Crumbly(x, y), Color{0.72f, 0.45f, 0.18f, 1}, std::clamp(d / reach, 0.f, 1.f) * 0.35f);
+      Put(p, col, cover);
+    }
+  }
+  return img;
+}
+
+ImagePtr PaintCrackedInside(int n, float radius) {
+  auto img = std::make_shared<Image>(n, n);
+  const Vec2 c{n / 2.f, n / 2.f};
+  for (int y = 0; y < n; ++y) {
+    uint8_t* p = img->Pixel(0, y);
+    for (int x = 0; x < n; ++x, p += 4) {
+      float cover = Coverage((Vec2{x + 0.5f, y + 0.5f} - c).Length() - (radius - 6));
+      if (cover > 0) Put(p, Crumbly(x, y), cover);
+    }
+  }
+  return img;
 }
 
 }  // namespace content

@@ -28,6 +28,36 @@ struct Art {
 // Made once; later calls return the same pictures.
 const Art& GameArt();
 
+// ---- the honeycomb candy. Pictures are `size` x `size` pixels around the
+// candy's centre, y up; the same inputs always give the same pixels.
+
+// Distance from each pixel to the pressed line's centre (pixels), worked out
+// only within `reach` of it (farther pixels hold a large value), and whether
+// the pixel lies inside the shape.
+struct LineField {
+  int size = 0;
+  std::vector<float> dist;
+  std::vector<uint8_t> inside;
+  float At(int x, int y) const { return dist[(size_t)y * size + x]; }
+};
+LineField MeasureLine(const std::vector<engine::Vec2>& outline_px, int size, float reach);
+
+// The whole disc: caramel with air bubbles, a glossy highlight and an uneven
+// darker rim, `radius` pixels across the middle.
+engine::ImagePtr PaintCandyDisc(int size, float radius);
+// The shape's inside, farther than `margin` from the line: the disc's own
+// pixels, so its edge does not show.
+engine::ImagePtr PaintInnerPiece(const LineField& f, const engine::Image& disc, float margin);
+// The pressed groove, `half_width` either side of the line: darker, lit on
+// its lower wall, with a faint stamped lip outside (below half alpha, so not
+// solid candy).
+engine::ImagePtr PaintPressedLine(const LineField& f, const engine::Image& disc, float half_width);
+// Broken candy across the whole disc, for cracks away from the line.
+engine::ImagePtr PaintCrackedInside(int size, float radius);
+// What a cut along the line lays bare: dark, crumbly broken candy a little
+// wider than the needle's cut.
+engine::ImagePtr PaintBrokenInterior(const LineField& f, float half_width);
+
 // The same sprites, counts and names as GameArt, each a flat 4 x 4 picture,
 // made in a blink: for tests that never look at the pictures. The brushes
 // are the game's own: they decide what a cut removes.

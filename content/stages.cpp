@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -80,89 +81,38 @@ StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float ra
 
 // ---- layer pictures, painted when a candy of the stage is built
 
-enum class Which { Inner, Line };
+enum class Which { Inner, Line, Under };
+
+engine::ImagePtr OuterDisc(const StageBook& book) {
+  // Layers painted ahead on the worker read it too.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  static std::map<std::pair<float, float>, engine::ImagePtr> cache;
+  auto key = std::pair{book.candy_radius, book.pixels_per_unit};
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const int n = (int)std::ceil(book.candy_radius * 2 * book.pixels_per_unit);
+  return cache[key] = PaintCandyDisc(n, book.candy_radius * book.pixels_per_unit);
+}
+
+// The needle's cut is about this wide either side of its path (world units):
+// the broken candy under the line shows at least that far.
+constexpr float kCutReach = 0.09f;
 
 engine::ImagePtr PaintLayer(const StageBook& book, const StagePlan& plan, Which which) {
   const float ppu = book.pixels_per_unit;
   const int n = (int)std::ceil(book.candy_radius * 2 * ppu);
-  auto img = std::make_shared<Image>(n, n);
   const Vec2 c{n / 2.f, n / 2.f};
   Polygon px;
   for (Vec2 v : plan.outline) px.push_back(c + v * ppu);
-  // Distance to the line, only near it (everything farther stays "far").
-  const float reach = (which == Which::Line ? plan.line / 2 : plan.margin) * ppu + 2;
-  std::vector<float> dist((size_t)n * n, 1e9f);
-  for (size_t i = 0; i < px.size(); ++i) {
-    Vec2 a = px[i], b = px[(i + 1) % px.size()];
-    int x0 = std::max(0, (int)std::floor(std::min(a.x, b.x) - reach)), x1 = std::min(n, (int)std::ceil(std::max(a.x, b.x) + reach) + 1);
-    int y0 = std::max(0, (int)std::floor(std::min(a.y, b.y) - reach)), y1 = std::min(n, (int)std::ceil(std::max(a.y, b.y) + reach) + 1);
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        float d = SegmentDistance({x + 0.5f, y + 0.5f}, a, b);
-        float& slot = dist[(size_t)y * n + x];
-        if (d < slot) slot = d;
-      }
+  const float half = plan.line / 2 * ppu, broken = std::max(plan.line / 2, kCutReach) * ppu;
+  const float reach = (which == Which::Inner ? plan.margin * ppu : which == Which::Line ? half + 4 : broken * 1.9f) + 2;
+  LineField field = MeasureLine(px, n, reach);
+  switch (which) {
+    case Which::Inner: return PaintInnerPiece(field, *OuterDisc(book), plan.margin * ppu);
+    case Which::Line: return PaintPressedLine(field, *OuterDisc(book), half);
+    case Which::Under: break;
   }
-  const Color honey{0.9f, 0.64f, 0.3f, 1}, pressed{0.6f, 0.36f, 0.13f, 1};
-  for (int y = 0; y < n; ++y) {
-    // Scanline crossings for the inside test.
-    std::vector<float> xs;
-    float py = y + 0.5f;
-    for (size_t i = 0, j = px.size() - 1; i < px.size(); j = i++)
-      if ((px[i].y > py) != (px[j].y > py)) xs.push_back(px[i].x + (py - px[i].y) * (px[j].x - px[i].x) / (px[j].y - px[i].y));
-    std::sort(xs.begin(), xs.end());
-    size_t k = 0;
-    bool inside = false;
-    for (int x = 0; x < n; ++x) {
-      float pxc = x + 0.5f;
-      while (k < xs.size() && xs[k] < pxc) inside = !inside, ++k;
-      float d = dist[(size_t)y * n + x];
-      float cover = 0;
-      Color col = honey;
-      if (which == Which::Line) {
-        cover = Coverage(d - plan.line / 2 * ppu);
-        col = pressed;
-      } else if (inside) {
-        cover = Coverage(plan.margin * ppu - d);
-        float shade = 0.94f + 0.06f * Noise(x / 3, y / 3, 11);
-        col = {honey.r * shade, honey.g * shade, honey.b * shade, 1};
-      }
-      if (cover > 0) {
-        uint8_t* p = img->Pixel(x, y);
-        p[0] = (uint8_t)(col.r * 255), p[1] = (uint8_t)(col.g * 255), p[2] = (uint8_t)(col.b * 255);
-        p[3] = (uint8_t)std::lround(cover * 255);
-      }
-    }
-  }
-  return img;
-}
-
-engine::ImagePtr OuterDisc(const StageBook& book) {
-  static std::map<std::pair<float, float>, engine::ImagePtr> cache;
-  auto key = std::pair{book.candy_radius, book.pixels_per_unit};
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  const float ppu = book.pixels_per_unit;
-  const int n = (int)std::ceil(book.candy_radius * 2 * ppu);
-  auto img = std::make_shared<Image>(n, n);
-  const Vec2 c{n / 2.f, n / 2.f};
-  const float r = book.candy_radius * ppu - 1;
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      Vec2 p{x + 0.5f, y + 0.5f};
-      float cover = Coverage((p - c).Length() - r);
-      if (cover <= 0) continue;
-      // Honeycomb: warm base, lighter centre, a few bubbles.
-      float t = (p - c).Length() / r;
-      float bubble = Noise(x / 6, y / 6, 3) > 0.93f ? 0.08f : 0.f;
-      float shade = 1.02f - 0.12f * t * t + bubble;
-      uint8_t* px = img->Pixel(x, y);
-      px[0] = (uint8_t)std::min(255.f, 0.92f * shade * 255);
-      px[1] = (uint8_t)std::min(255.f, 0.66f * shade * 255);
-      px[2] = (uint8_t)std::min(255.f, 0.3f * shade * 255);
-      px[3] = (uint8_t)std::lround(cover * 255);
-    }
-  cache[key] = img;
-  return img;
+  return PaintBrokenInterior(field, broken);
 }
 
 class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> {
@@ -173,6 +123,12 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
   // Painted once, then kept or painted ahead (content/layer_cache.h).
   engine::ImagePtr MakeImage() override { return LayerPicture(Key(), Painter(), plan->special); }
   void PaintAhead() override { PaintLayerAhead(Key(), Painter(), plan->special); }
+  // A plain picture (the broken candy) takes its image when a copy of the
+  // candy enters the scene; a layer takes it when it is built.
+  void Start() override {
+    auto* sr = node().Get<engine::SpriteRenderer>();
+    if (sr && !sr->sprite.image && !node().Get<DestructibleLayer>()) sr->sprite.image = MakeImage();
+  }
 
  private:
   LayerKey Key() const {
@@ -182,6 +138,14 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
     return [book = book, plan = plan, which = which] { return PaintLayer(*book, *plan, which); };
   }
 };
+
+engine::ImagePtr CrackedDisc(const StageBook& book) {
+  static std::map<std::pair<float, float>, engine::ImagePtr> cache;
+  auto key = std::pair{book.candy_radius, book.pixels_per_unit};
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const int n = (int)std::ceil(book.candy_radius * 2 * book.pixels_per_unit);
+  return cache[key] = PaintCrackedInside(n, book.candy_radius * book.pixels_per_unit);
+}
 
 Node& MakeLayer(engine::SceneTree& tree, Node& parent, const char* name, int order) {
   Node& n = tree.CreateNode(name, &parent);
@@ -246,6 +210,19 @@ Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const S
     return n;
   };
   Node& in = layer_with_art("In", 11, Which::Inner);
+  // Broken candy beneath the layers, shown only where they are cut: crumbs
+  // along the line, cracks anywhere. Children of the inner layer (the candy's
+  // own children are counted), so they go when it is hidden at clear.
+  Node& under = MakeLayer(tree, in, "Broken", 9);
+  under.Get<engine::SpriteRenderer>()->sprite.pixels_per_unit = book.pixels_per_unit;
+  auto& under_art = under.Add<StageLayerArt>();
+  under_art.book = shared_book;
+  under_art.plan = shared_plan;
+  under_art.which = Which::Under;
+  Node& cracked = MakeLayer(tree, in, "Cracked", 8);
+  auto& cracked_sr = *cracked.Get<engine::SpriteRenderer>();
+  cracked_sr.sprite.image = CrackedDisc(book);
+  cracked_sr.sprite.pixels_per_unit = book.pixels_per_unit;
   auto& in_layer = in.Add<DestructibleLayer>();
   in_layer.GameOverFlag = true;  // cracking the shape's inside breaks the candy
   in.Add<LayerSplitter>();

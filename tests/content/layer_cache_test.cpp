@@ -50,7 +50,7 @@ TEST(LayerCache, PaintedAheadEqualsPaintedInlinePixelForPixel) {
     content::ClearLayerCache();
     PaintLayersAhead(tmpl);
     content::WaitForLayersAhead();
-    EXPECT_EQ(content::LayerCacheCounters().painted_ahead, 2);
+    EXPECT_EQ(content::LayerCacheCounters().painted_ahead, 3);  // and the broken candy under the line
     std::vector<Image> ahead_masks = LayerMasks(tree, tmpl);
     EXPECT_EQ(content::LayerCacheCounters().painted_here, 0);  // both came from the worker
     EXPECT_EQ(content::LayerCacheCounters().found, 2);
@@ -79,7 +79,7 @@ TEST(LayerCache, APictureIsPaintedOnceHoweverItIsAskedFor) {
   content::WaitForLayersAhead();
   LayerMasks(tree, tmpl);
   const content::LayerCacheCounts n = content::LayerCacheCounters();
-  EXPECT_EQ(n.painted_here + n.painted_ahead, 2);
+  EXPECT_EQ(n.painted_here + n.painted_ahead, 3);  // In, Line and the broken candy under them
   EXPECT_GE(n.found, 2);
   tree.RunFrame(1.0 / 60);
 }
@@ -92,9 +92,9 @@ TEST(LayerCache, TheGamePaintsTheNextStageAndTheSpecialCandyAhead) {
   GameSession session("layer-cache");
   session.Start();
   session.Run("frames 1\n");  // the first stage is painted for the first screen
-  EXPECT_EQ(content::LayerCacheCounters().painted_here, 2);
+  EXPECT_EQ(content::LayerCacheCounters().painted_here, 3);  // In, Line, the broken candy under them
   content::WaitForLayersAhead();
-  EXPECT_EQ(content::LayerCacheCounters().painted_ahead, 4);  // stage 2 and the special candy
+  EXPECT_EQ(content::LayerCacheCounters().painted_ahead, 6);  // stage 2 and the special candy
 
   for (const char* step : {"stage 1\n", "stage special\n", "stage 2\n", "stage 2\n"}) {
     SCOPED_TRACE(step);
