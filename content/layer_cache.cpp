@@ -84,8 +84,14 @@ class Cache {
         if (!e->error) return;
         std::erase(entries_, e);
       }
+#ifdef __EMSCRIPTEN__
+      // The page has one thread: the picture is painted when first asked for.
+      Add(key, std::move(paint), keep);
+      return;
+#else
       queue_.push_back(Add(key, std::move(paint), keep));
       if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+#endif
     }
     wake_.notify_one();
   }

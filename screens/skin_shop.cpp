@@ -85,6 +85,7 @@ void ChooseSkinBox::Setting(Skin kind, int _Index, std::function<void()> _act) {
   }
   if (Text* f = Face.get()) f->node().SetActive(kind == Skin::Timer);
   Show(Lock, !MathSystem::GetDictionaryValueOverZero(_Index, info.have));
+  if (Node* l = Lock.get()) l->local_rotation = 0;  // a shake cut short by closing the shop
   Show(Red, MathSystem::GetDictionaryValueOverZero(_Index, info.red));
   MarkInUse();
 

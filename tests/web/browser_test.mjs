@@ -105,6 +105,11 @@ try {
   check("the record survives a reload", reloaded.Record.Gem === cleared.Record.Gem,
         `Gem after reload ${reloaded.Record.Gem}, before ${cleared.Record.Gem}`);
   check("no script error on the page", errors.length === 0, errors.join(" | "));
+  // What the game logs as failed (a step that threw, a thread the page cannot
+  // start) would go unseen by a player; here it fails the test.
+  const failures = [...consoleLines, ...(reloaded.Log || []), ...(cleared.Log || [])]
+    .filter((l) => /fail|error/i.test(String(l)) && !/Failed to load resource/.test(String(l)));
+  check("the game logged no failure", failures.length === 0, failures.slice(0, 3).join(" | "));
 
   const weight = (f) => { const b = readFileSync(join(buildDir, f)); return [b.length, gzipSync(b).length]; };
   const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
