@@ -187,6 +187,7 @@ void BuildCandyTemplates(SceneTree& tree, GameSystem& game, const content::Art& 
   for (size_t i = 0; i < book.stages.size(); ++i)
     game.DalgonaPrefabs.emplace_back(&content::BuildCandyTemplate(tree, book, book.stages[i], (int)i, art));
   game.SpecialDalgona = &content::BuildCandyTemplate(tree, book, book.special, -1, art);
+  game.PaintFirstStageAhead();
 }
 
 void GiveArtAndScreen(GameSystem& game, const content::Art& art, const PlayScreen& ui) {

@@ -18,7 +18,29 @@ engine::IntRect Around(Vec2 lo, Vec2 hi, float pad) {
 }  // namespace
 
 void FillCircle(Image& img, Vec2 c, float r, Color col) {
-  PaintSdf(img, Around(c, c, r + 1), col, [&](Vec2 p) { return (p - c).Length() - r; });
+  auto sd = [&](Vec2 p) { return (p - c).Length() - r; };
+  engine::IntRect b = Around(c, c, r + 1);
+  if (col.a < 1) return PaintSdf(img, b, col, sd);
+  // Pixels a pixel or more inside the edge are plainly the colour whatever
+  // lies under them (the opaque case of BlendPixel): a row's run of them is
+  // copied; the rim is painted as any shape. Most of a plate is inside.
+  b = b.Clamped(img.width, img.height);
+  const uint8_t fill[4] = {ToByte(col.r), ToByte(col.g), ToByte(col.b), 255};
+  const float inner = r - 1.5f;
+  for (int y = b.y0; y < b.y1; ++y) {
+    const float dy = y + 0.5f - c.y;
+    int x0 = b.x1, x1 = b.x1;  // the run inside: [x0, x1)
+    if (inner > 0 && std::abs(dy) < inner) {
+      const float half = std::sqrt(inner * inner - dy * dy);
+      x0 = std::max(b.x0, (int)std::ceil(c.x - half - 0.5f));
+      x1 = std::min(b.x1, (int)std::floor(c.x + half - 0.5f) + 1);
+      if (x1 <= x0) x0 = x1 = b.x1;
+    }
+    PaintSdf(img, {b.x0, y, x0, y + 1}, col, sd);
+    for (uint8_t* p = x0 < x1 ? img.Pixel(x0, y) : nullptr; p && p < img.Pixel(x0, y) + 4 * (x1 - x0); p += 4)
+      std::copy(fill, fill + 4, p);
+    PaintSdf(img, {x1, y, b.x1, y + 1}, col, sd);
+  }
 }
 
 void Ring(Image& img, Vec2 c, float r, float w, Color col) {

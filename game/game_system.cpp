@@ -70,8 +70,7 @@ void GameSystem::Start() {
   Data.HavePlate[0] = true;
   DataManager::LogFitted(FitToLimits(Data, {(int)NeedleImages.size(), (int)PlateImages.size(),
                                             (int)TimerImages.size(), (int)DalgonaPrefabs.size()}));
-  int last = std::max(0, (int)DalgonaPrefabs.size() - 1);
-  Index = std::clamp((int)Data.StageClearDatas.size(), 0, last);
+  Index = StartingStage();
   ShowGems();
   UpdateKeyUI();
   ChangeNeedleSkin(Data.NeedleIndex);
@@ -117,6 +116,13 @@ void GameSystem::LoadDalgona() {
   PaintAhead(Index + 1);
   if (Node* s = SpecialDalgona.get()) PaintLayersAhead(*s);
 }
+
+int GameSystem::StartingStage() const {
+  int last = std::max(0, (int)DalgonaPrefabs.size() - 1);
+  return std::clamp((int)Data.StageClearDatas.size(), 0, last);
+}
+
+void GameSystem::PaintFirstStageAhead() { PaintAhead(StartingStage()); }
 
 void GameSystem::PaintAhead(int index) {
   if (index >= 0 && index < (int)DalgonaPrefabs.size())

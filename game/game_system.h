@@ -64,6 +64,11 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   void LoadDalgona();
   void LoadDalgona(int _index);
   void LoadSpecial();
+  // The stage the game opens on (the first not yet cleared).
+  int StartingStage() const;
+  // Starts painting that stage off the main thread, while the rest of the
+  // scene is built, so the first frame finds it ready.
+  void PaintFirstStageAhead();
   void ClearDalgona(int _Star);
   void ClearDalgona_Special(int _Star);
   void NextDalgona();

@@ -91,10 +91,14 @@ TEST(LayerCache, TheGamePaintsTheNextStageAndTheSpecialCandyAhead) {
   content::ClearLayerCache();
   GameSession session("layer-cache");
   session.Start();
-  session.Run("frames 1\n");  // the first stage is painted for the first screen
-  EXPECT_EQ(content::LayerCacheCounters().painted_here, 3);  // In, Line, the broken candy under them
+  session.Run("frames 1\n");
   content::WaitForLayersAhead();
-  EXPECT_EQ(content::LayerCacheCounters().painted_ahead, 6);  // stage 2 and the special candy
+  // The first stage (begun while the scene was built; the first frame takes
+  // over what the worker has not begun), then stage 2 and the special candy:
+  // three pictures each (In, Line, the broken candy under them).
+  const content::LayerCacheCounts first = content::LayerCacheCounters();
+  EXPECT_EQ(first.painted_here + first.painted_ahead, 9);
+  EXPECT_LE(first.painted_here, 3);
 
   for (const char* step : {"stage 1\n", "stage special\n", "stage 2\n", "stage 2\n"}) {
     SCOPED_TRACE(step);
