@@ -4,6 +4,12 @@
 
 namespace Quorv_FileIO {
 
+#ifdef __EMSCRIPTEN__
+SaveWriter::SaveWriter() = default;
+SaveWriter::~SaveWriter() = default;
+
+void SaveWriter::Submit(std::string path, std::string bytes) { Write(path, bytes); }
+#else
 SaveWriter::SaveWriter() : thread_([this] { Loop(); }) {}
 
 SaveWriter::~SaveWriter() {
@@ -22,6 +28,7 @@ void SaveWriter::Submit(std::string path, std::string bytes) {
   }
   wake_.notify_one();
 }
+#endif
 
 void SaveWriter::Flush() {
   std::unique_lock lock(mutex_);
@@ -38,6 +45,19 @@ long long SaveWriter::WritesDone() {
   return done_;
 }
 
+void SaveWriter::Write(const std::string& path, const std::string& bytes) {
+  Report r;
+  try {
+    r.message = ReplaceFile(path, bytes);
+    r.ok = true;
+  } catch (const std::exception& e) {
+    r.message = e.what();
+  }
+  std::lock_guard lock(mutex_);
+  ++done_;
+  report_ = std::move(r);
+}
+
 void SaveWriter::Loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -47,17 +67,9 @@ void SaveWriter::Loop() {
     waiting_.reset();
     busy_ = true;
     lock.unlock();
-    Report r;
-    try {
-      r.message = ReplaceFile(path, bytes);
-      r.ok = true;
-    } catch (const std::exception& e) {
-      r.message = e.what();
-    }
+    Write(path, bytes);
     lock.lock();
     busy_ = false;
-    ++done_;
-    report_ = std::move(r);
     idle_.notify_all();
   }
 }
