@@ -5,10 +5,25 @@
 namespace Quorv_FileIO {
 
 #ifdef __EMSCRIPTEN__
+// The page has one thread and keeps its files in memory until the browser's
+// storage is synced, so a save is written at once, on the caller.
 SaveWriter::SaveWriter() = default;
 SaveWriter::~SaveWriter() = default;
 
-void SaveWriter::Submit(std::string path, std::string bytes) { Write(path, bytes); }
+void SaveWriter::Submit(std::string path, std::string bytes) {
+  Report r;
+  try {
+    r.message = ReplaceFile(path, bytes);
+    r.ok = true;
+  } catch (const std::exception& e) {
+    r.message = e.what();
+  }
+  std::lock_guard lock(mutex_);
+  ++done_;
+  report_ = std::move(r);
+}
+
+void SaveWriter::Flush() {}
 #else
 SaveWriter::SaveWriter() : thread_([this] { Loop(); }) {}
 
@@ -28,12 +43,12 @@ void SaveWriter::Submit(std::string path, std::string bytes) {
   }
   wake_.notify_one();
 }
-#endif
 
 void SaveWriter::Flush() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return !waiting_ && !busy_; });
 }
+#endif
 
 std::optional<SaveWriter::Report> SaveWriter::TakeReport() {
   std::lock_guard lock(mutex_);
@@ -45,19 +60,7 @@ long long SaveWriter::WritesDone() {
   return done_;
 }
 
-void SaveWriter::Write(const std::string& path, const std::string& bytes) {
-  Report r;
-  try {
-    r.message = ReplaceFile(path, bytes);
-    r.ok = true;
-  } catch (const std::exception& e) {
-    r.message = e.what();
-  }
-  std::lock_guard lock(mutex_);
-  ++done_;
-  report_ = std::move(r);
-}
-
+#ifndef __EMSCRIPTEN__
 void SaveWriter::Loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -67,11 +70,21 @@ void SaveWriter::Loop() {
     waiting_.reset();
     busy_ = true;
     lock.unlock();
-    Write(path, bytes);
+    Report r;
+    try {
+      r.message = ReplaceFile(path, bytes);
+      r.ok = true;
+    } catch (const std::exception& e) {
+      r.message = e.what();
+    }
     lock.lock();
     busy_ = false;
+    ++done_;
+    report_ = std::move(r);
     idle_.notify_all();
   }
 }
+
+#endif
 
 }  // namespace Quorv_FileIO

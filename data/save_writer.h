@@ -4,7 +4,6 @@
 // each through ReplaceFile (temporary file, sync, rename, folder sync), so
 // the file is always the old or a whole new record. A write handed while an
 // earlier one waits to begin replaces it: the newest record wins.
-// A browser page has one thread: there the write happens in Submit.
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -37,7 +36,6 @@ class SaveWriter {
 
  private:
   void Loop();
-  void Write(const std::string& path, const std::string& bytes);  // one file, then its report
 
   std::mutex mutex_;
   std::condition_variable wake_;  // work handed, or stop
@@ -47,9 +45,7 @@ class SaveWriter {
   bool stop_ = false;
   std::optional<Report> report_;
   long long done_ = 0;
-#ifndef __EMSCRIPTEN__
   std::thread thread_;  // last: starts once the rest is ready
-#endif
 };
 
 }  // namespace Quorv_FileIO
