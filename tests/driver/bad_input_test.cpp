@@ -45,7 +45,7 @@ const BadLine kBadLines[] = {
 class BadDriverLine : public ::testing::TestWithParam<BadLine> {
  protected:
   static void SetUpTestSuite() {
-    session_ = new GameSession("bad-input");
+    session_ = new GameSession("bad-input", Build::Play);  // the driver and the game's commands suffice
     session_->Start();
   }
   static void TearDownTestSuite() {
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadDriverLine, ::testing::ValuesIn(kBadLines),
 
 // The strict parsers still take every ordinary form.
 TEST(GoodDriverLines, OrdinaryNumbersRun) {
-  GameSession s("good-input");
+  GameSession s("good-input", Build::Play);
   s.Start();
   auto lines = s.Run(
       "frames 2\nseconds 0.25\nseconds 1e-1\npress 540 900\ndrag -3.5 1e1\ndrag .5e1 0\n"
