@@ -25,6 +25,7 @@
 #include "ads/ad_settings.h"
 #include "app/full_scene.h"
 #include "app/game_scene.h"
+#include "data/data_manager.h"
 #include "data/data_save_load.h"
 #include "data/file_io.h"
 #include "engine/driver.h"
@@ -169,6 +170,7 @@ class Soak {
 
   // The file on disk loads and holds what the game holds.
   void CheckSave() {
+    DataManager::FlushSaves();  // the last frame's save may still be on its way to the disk
     PlayerData on_disk;
     const std::string path = DataSaveLoad::GetDataPath("PlayerData");
     try {
