@@ -25,6 +25,7 @@
 #include "ads/ad_settings.h"
 #include "app/full_scene.h"
 #include "app/game_scene.h"
+#include "data/data_manager.h"
 #include "data/data_save_load.h"
 #include "data/file_io.h"
 #include "engine/driver.h"
@@ -169,6 +170,8 @@ class Soak {
 
   // The file on disk loads and holds what the game holds.
   void CheckSave() {
+    DataManager::FlushSaves();  // what the game queued is on disk now
+    if (DataManager::SaveFailing()) Fail("the game reports its saves failing");
     PlayerData on_disk;
     const std::string path = DataSaveLoad::GetDataPath("PlayerData");
     try {
