@@ -9,6 +9,7 @@
 #include "engine/scene_tree.h"
 #include "engine/ui_build.h"
 #include "game/game_system.h"
+#include "game/save_notice.h"
 #include "screens/widgets.h"
 
 using namespace engine;
@@ -230,6 +231,7 @@ GameScene BuildGameScene(SceneTree& tree, const content::Art& art) {
   BuildTimer(*ui.hud, game, art);
   BuildPrompts(*ui.hud, game);
   BuildFinishControls(*ui.hud, game);
+  game.SaveNotice = &BuildSaveNotice(*ui.canvas);
 
   game.BGM = sounds.music;
   game.breakSound = sounds.crack;

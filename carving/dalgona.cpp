@@ -119,16 +119,17 @@ bool NeedleTipWithin(const Node& item, float radius) {
 
 void DalgonaGem::Update() {
   if (!NeedleTipWithin(node(), 0.4f)) return;
+  // Gone before it pays, so nothing that goes wrong in the grant pays it twice.
+  node().SetActive(false);
   if (CarvingHost* host = CarvingHost::Instance()) host->AddKey(Index);
   PlayEffect("pick");
-  node().SetActive(false);
 }
 
 void DalgonaRealGem::Update() {
   if (!NeedleTipWithin(node(), 0.35f)) return;
+  tree().Destroy(&node());  // as the key: gone before it pays
   if (CarvingHost* host = CarvingHost::Instance()) host->AddGem(10);
   PlayEffect("pick");
-  tree().Destroy(&node());
 }
 
 void CheckCol::OnTriggerEnter(Collider2D& other) {

@@ -1,6 +1,9 @@
 #include "data/data_save_load.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -76,14 +79,38 @@ void DataSaveLoad::ClearData() {
   std::for_each(files.rbegin(), files.rend(), [](const fs::path& p) { Remove(p.string()); });
 }
 
+std::string DataSaveLoad::AsidePrefix(const std::string& path) { return path + ".unreadable-"; }
+
 void DataSaveLoad::KeepAside(const std::string& path, const std::string& why) {
-  // Keep the player's progress for a later look instead of letting the next save overwrite it.
-  const std::string aside = path + ".unreadable";
+  // Keep the player's progress for a later look instead of letting the next
+  // save overwrite it: each under its own name, stamped with the time it was
+  // found (UTC, so names sort by time), the newest kKeptAside of them.
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&secs, &utc);
+  char stamp[80];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+  std::string aside = AsidePrefix(path) + stamp;
   std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = AsidePrefix(path) + stamp + "-" + std::to_string(n);
   fs::rename(path, aside, ec);
   if (ec) {
     engine::Log(why + "; could not move it to " + aside + ": " + ec.message());
-  } else {
-    engine::Log(why + "; kept it as " + aside);
+    return;
+  }
+  engine::Log(why + "; kept it as " + aside);
+
+  const std::string prefix = fs::path(AsidePrefix(path)).filename().string();
+  std::vector<fs::path> kept;
+  for (fs::directory_iterator it(fs::path(path).parent_path(), ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind(prefix, 0) == 0) kept.push_back(it->path());
+  std::sort(kept.begin(), kept.end());
+  for (size_t i = 0; i + kKeptAside < kept.size(); ++i) {
+    fs::remove(kept[i], ec);
+    engine::Log(ec ? "save: could not remove the old copy " + kept[i].string() + ": " + ec.message()
+                   : "save: removed the oldest kept copy " + kept[i].string());
   }
 }

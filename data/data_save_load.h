@@ -35,8 +35,9 @@ class DataSaveLoad {
   }
 
   // Reads `t1`'s file into `t1`; false, with `t1` untouched, when there is no
-  // file. A file that cannot be read is moved aside to "<name>.unreadable"
-  // (replacing an older one) and the error is raised; `t1` keeps its value.
+  // file. A file that cannot be read is moved aside to
+  // "<name>.unreadable-<UTC time found>" (the newest kKeptAside such copies
+  // are kept; the log says where) and the error is raised; `t1` keeps its value.
   // A key or IV setting of the wrong length raises without touching the file.
   template <class T>
   static bool LoadFile(T& t1) {
@@ -60,6 +61,10 @@ class DataSaveLoad {
   // Deletes every file directly inside the "Data" folder; subfolders and the
   // folder itself stay. Raises when the folder is missing (it is not created).
   static void ClearData();
+
+  static constexpr size_t kKeptAside = 5;
+  // Names of kept-aside copies of the file at `path` begin with this.
+  static std::string AsidePrefix(const std::string& path);
 
  private:
   static bool CheckFile(const std::string& path);

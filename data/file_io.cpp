@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -21,7 +22,8 @@ namespace {
 constexpr size_t kBlock = 16;
 
 std::string Why(const std::string& what, const std::string& path, int err) {
-  return "save: cannot " + what + " " + path + ": " + std::strerror(err);
+  // generic_category, not strerror: the background writer calls this too.
+  return "save: cannot " + what + " " + path + ": " + std::generic_category().message(err);
 }
 
 const unsigned char* Bytes(std::string_view s) {
@@ -62,14 +64,16 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-void SyncFolder(const std::string& folder) {
+// Empty when synced; otherwise why not.
+std::string SyncFolder(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw FileError(Why("open the folder", folder, errno));
+  if (fd < 0) return Why("open the folder", folder, errno);
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);
   // Some file systems cannot sync a folder; the rename is then as durable as it gets.
-  if (rc != 0 && err != EINVAL && err != ENOTSUP) throw FileError(Why("sync the folder", folder, err));
+  if (rc != 0 && err != EINVAL && err != ENOTSUP) return Why("sync the folder", folder, err);
+  return {};
 }
 
 }  // namespace
@@ -80,6 +84,16 @@ void CheckCipherSettings() {
   }
 }
 
+std::vector<std::string> UseDefaultsForBadCipherSettings() {
+  std::vector<std::string> messages;
+  for (engine::Setting<std::string>* s : {&kSaveKey, &kSaveIv}) {
+    if (s->Get().size() == kBlock) continue;
+    s->Reset();
+    messages.push_back("settings: " + s->Key() + " must be exactly 16 bytes of text; using its default");
+  }
+  return messages;
+}
+
 std::string Encrypt(std::string_view plain) { return RunCipher(plain, true); }
 
 std::string Decrypt(std::string_view cipher) {
@@ -88,7 +102,7 @@ std::string Decrypt(std::string_view cipher) {
   return RunCipher(cipher, false);
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
+std::string ReplaceFile(const std::string& path, std::string_view bytes) {
   const std::string tmp = path + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw FileError(Why("create", tmp, errno));
@@ -104,7 +118,10 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
   fd = -1;
   if (rc != 0) give_up("close");
   if (::rename(tmp.c_str(), path.c_str()) != 0) give_up("rename into place");
-  SyncFolder(std::filesystem::path(path).parent_path().string());
+  // The new file is whole and in place by now; an unsynced folder only risks
+  // the rename on a power cut, which is no reason to call the save failed.
+  std::string note = SyncFolder(std::filesystem::path(path).parent_path().string());
+  return note.empty() ? note : note + " (the new record is in place)";
 }
 
 std::optional<std::string> ReadFileIfPresent(const std::string& path) {
@@ -170,6 +187,10 @@ bool ReadField(const nlohmann::ordered_json& j, bool& out) {
 bool ReadField(const nlohmann::ordered_json& j, std::vector<bool>& out) {
   out = j.get<std::vector<bool>>();
   return true;
+}
+
+void Func::LogNote(const std::string& note) {
+  if (!note.empty()) engine::Log(note);
 }
 
 void Func::LogUnfit(const std::string& path, const std::vector<std::string>& fields) {

@@ -27,6 +27,10 @@ class FileError : public std::runtime_error {
 
 // Raises FileError unless key and IV are both 16 bytes.
 void CheckCipherSettings();
+// At start: a key or IV setting of the wrong length goes back to its default,
+// so the game still saves; returns one message per setting reset, naming it
+// (never its value).
+std::vector<std::string> UseDefaultsForBadCipherSettings();
 // With PKCS#7 padding; the result's length is a multiple of 16.
 std::string Encrypt(std::string_view plain);
 // Keeps the padding; raises when the length is not a positive multiple of 16.
@@ -34,9 +38,14 @@ std::string Decrypt(std::string_view cipher);
 
 // Replaces the file at `path` so that it holds either its old or its new
 // content, never a mix: writes "<path>.tmp", syncs it, renames it over
-// `path` and syncs the folder. On failure the temporary file is removed and
-// the old file is left as it was.
-void ReplaceFile(const std::string& path, std::string_view bytes);
+// `path` and syncs the folder. On failure it raises, the temporary file is
+// removed and the old file is left as it was. A folder that cannot be synced
+// after the rename is no failure: the returned note says so (empty when
+// all went well). Safe to call from any thread.
+std::string ReplaceFile(const std::string& path, std::string_view bytes);
+// The bytes of `cls` as stored: its JSON, encrypted.
+template <class T>
+std::string StoredBytes(const T& cls);
 // The file's bytes; nothing when no regular file is there.
 std::optional<std::string> ReadFileIfPresent(const std::string& path);
 // The first JSON value of `text`; bytes after it are never read.
@@ -73,7 +82,7 @@ class Func {
   // Writes `cls` encrypted to `path`; true when done. Raises FileError on failure.
   template <class T>
   static bool SaveField(const std::string& path, const T& cls) {
-    ReplaceFile(path, Encrypt(ToJson(cls).dump()));
+    LogNote(ReplaceFile(path, StoredBytes(cls)));
     return true;
   }
 
@@ -130,6 +139,12 @@ class Func {
 
  private:
   static void LogUnfit(const std::string& path, const std::vector<std::string>& fields);
+  static void LogNote(const std::string& note);
 };
+
+template <class T>
+std::string StoredBytes(const T& cls) {
+  return Encrypt(Func::ToJson(cls).dump());
+}
 
 }  // namespace Quorv_FileIO

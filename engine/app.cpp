@@ -16,6 +16,7 @@
 #include "engine/settings.h"
 #include "engine/strict_number.h"
 #include "engine/window.h"
+#include "engine/write_flush.h"
 
 namespace engine {
 namespace {
@@ -143,6 +144,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     } else {
       status = RunWindow(tree, opt);
     }
+    FlushWrites();  // what the game saved last is on disk before it ends
   }
   TTF_Quit();
   SDL_Quit();

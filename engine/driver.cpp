@@ -16,6 +16,7 @@
 #include "engine/scene_tree.h"
 #include "engine/strict_number.h"
 #include "engine/ui.h"
+#include "engine/write_flush.h"
 
 namespace engine {
 namespace {
@@ -106,7 +107,9 @@ void Driver::ClearExtensions() {
 void Driver::SetPlayPoint(Vec2 p) { g_play_point = p; }
 Vec2 Driver::PlayPoint() { return g_play_point; }
 
-Driver::Driver(SceneTree& tree, std::ostream& out) : tree_(tree), out_(out), pointer_(g_play_point) {}
+Driver::Driver(SceneTree& tree, std::ostream& out) : tree_(tree), out_(out), pointer_(g_play_point) {
+  SetOutcomesAtFlushOnly(true);
+}
 Driver::~Driver() = default;
 
 bool Driver::ParseLine(const std::string& raw, int number, ScriptLine& out, std::string& error) {
@@ -154,6 +157,7 @@ int Driver::Run(std::istream& in, bool check_first) {
     }
     for (auto& l : lines)
       if (!stopped_) Execute(l);
+    FlushWrites();  // the end of a script is the end of the game: what it saved is on disk
     return 0;
   }
   while (std::getline(in, text)) {
@@ -161,6 +165,7 @@ int Driver::Run(std::istream& in, bool check_first) {
     if (!ParseLine(text, ++number, l, error)) return fail(number);
     if (!l.command.empty() && !stopped_) Execute(l);
   }
+  FlushWrites();
   return 0;
 }
 
@@ -294,6 +299,7 @@ std::vector<std::string> ShownScreensAndControls(SceneTree& tree) {
 }
 
 nlohmann::json Driver::Dump() {
+  FlushWrites();  // shows what the writes reported, as it would be without a writer thread
   nlohmann::json j;
   j["frame"] = tree_.time().frame;
   j["time"] = Round4(tree_.time().time);
@@ -314,6 +320,7 @@ nlohmann::json Driver::Dump() {
 }
 
 bool Driver::Screenshot(const std::string& file, std::string* error) {
+  FlushWrites();
   if (!shot_) {
     shot_ = std::make_unique<Shot>();
     shot_->surface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ABGR8888);

@@ -18,6 +18,7 @@
 #include "engine/scene_tree.h"
 #include "engine/sdl_audio.h"
 #include "engine/ui.h"
+#include "engine/write_flush.h"
 
 namespace engine {
 namespace {
@@ -89,6 +90,11 @@ bool TranslateEvents(SceneTree& tree, Mouse& mouse) {
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) running = false;
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) running = false;
+    // Going to the background: what was saved must be on disk before the app may be ended.
+    if (e.type == SDL_APP_WILLENTERBACKGROUND ||
+        (e.type == SDL_WINDOWEVENT &&
+         (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)))
+      FlushWrites();
     if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION)
       TranslateMouse(e, tree, mouse);
   }

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "data/data_manager.h"
 #include "data/data_save_load.h"
+#include "data/file_io.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/scene_tree.h"
 #include "engine/time.h"
+#include "engine/write_flush.h"
 #include "game/ads_hooks.h"
 #include "support/math_system.h"
 
@@ -56,11 +59,24 @@ void GameSystem::Created() {
     GameSystem* g = GameSystem::Instance();
     return g ? &g->Data : nullptr;
   });
+  // A mistyped key would make every save fail; the default keeps the game saving.
+  for (const std::string& m : Quorv_FileIO::UseDefaultsForBadCipherSettings()) {
+    Log(m);
+    std::cerr << m << "\n";
+  }
   DataSaveLoad::SettingpathForDocumentsFile();
+  // Saves made in a frame reach the disk as one write, after the frame.
+  save_hook_ = tree().AddFrameEndHook([] { DataManager::EndFrame(); });
+  SetWriteFlush([] {
+    DataManager::FlushSaves();
+    if (GameSystem* g = GameSystem::Instance()) g->UpdateSaveNotice();
+  });
   DataManager::LoadLocalPlayerData();
 }
 
 void GameSystem::OnDestroy() {
+  tree().RemoveFrameEndHook(save_hook_);
+  DataManager::EndFrame();
   if (g_instance.get() == this) g_instance = {};
 }
 
@@ -189,7 +205,13 @@ void GameSystem::ChangeGameLife(bool _Flag) {
   }
 }
 
+void GameSystem::UpdateSaveNotice() {
+  if (Node* n = SaveNotice.get()) n->SetActive(DataManager::SaveFailing());
+}
+
 void GameSystem::Update() {
+  if (!OutcomesAtFlushOnly()) DataManager::PollSaves();
+  UpdateSaveNotice();
   ::Dalgona* d = Dalgona.get();
   if (!GameLife || !d) return;
   if (Special && d->node().ChildCount() <= 3)

@@ -47,6 +47,7 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   engine::NodeRef ClearObj;
   engine::Ref<engine::AudioSource> breakSound;
   engine::NodeRef SpecialBtnObj;
+  engine::NodeRef SaveNotice;  // shown while saves fail
   int Index = 0;
 
   static int PlayCount;
@@ -89,6 +90,8 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   void ChangePlateSkin(int _index);
   void ChangeTimerSkin(int _index);
   void ChangeSoundMute();
+  // Shows the save notice exactly while saves fail.
+  void UpdateSaveNotice();
 
   // Star grade of a finished cut: 1..3, or 0 when it fails.
   static int GradeStars(float line, float damage);
@@ -134,4 +137,5 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   float GameTime = 0;
   bool Special = false;
   std::string last_result_;
+  int save_hook_ = -1;
 };

@@ -20,7 +20,15 @@ engine::Vec2 MathSystem::GetRandomPos(engine::Vec2 pos, engine::Vec2 size) {
 }
 
 namespace {
-engine::Sequence DelaySteps(float seconds, std::function<void()> act) {
+// Clang 14's function-type check (part of UBSan) cannot lay out a coroutine
+// that is a free function ("difference across sections"); members are not checked.
+#if defined(__clang__)
+#define NOT_FUNCTION_CHECKED __attribute__((no_sanitize("function")))
+#else
+#define NOT_FUNCTION_CHECKED
+#endif
+
+NOT_FUNCTION_CHECKED engine::Sequence DelaySteps(float seconds, std::function<void()> act) {
   co_await engine::WaitSeconds{seconds};
   act();
 }

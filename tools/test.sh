@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test (Debug, ASan/UBSan, Release), builds the
-# benchmarks, then runs the README's play command under a virtual display.
+# benchmarks, runs the fuzz targets a minute each, then the README's play
+# command under a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -16,6 +17,9 @@ echo "== benchmarks (built by the release preset; each must start, timings are n
 for bench in $(find build/release/bench -type f -executable -name '*_bench'); do
   "$bench" --benchmark_list_tests > /dev/null
 done
+
+echo "== fuzz (each libFuzzer target for 60 s; any crash, leak or timeout fails)"
+bash tools/fuzz.sh 60
 
 echo "== play"
 bash tests/window/run_play_command.sh build/release/tests/window/media_probe

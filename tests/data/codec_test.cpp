@@ -53,12 +53,14 @@ TEST_F(SaveFolderTest, UnreadableFilesFailToLoadAndAreKeptAside) {
   other.Gem = 77;
   const std::string good = SavedBytes(other);
 
+  // An older copy, under the name used before copies had their own names, is left alone.
+  std::filesystem::create_directories(DataDir());
+  WriteBytes(SavePath() + ".unreadable", "an older unreadable file");
+  std::vector<std::string> before;  // the copies kept so far, oldest first
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string bad = c.make(good);
-    std::filesystem::create_directories(DataDir());
     WriteBytes(SavePath(), bad);
-    WriteBytes(AsidePath(), "an older unreadable file");
     engine::TakeLogLines();
 
     PlayerData record = EveryFieldSet();
@@ -66,9 +68,18 @@ TEST_F(SaveFolderTest, UnreadableFilesFailToLoadAndAreKeptAside) {
 
     EXPECT_EQ(record, EveryFieldSet()) << "the record in memory stays as it was";
     EXPECT_FALSE(std::filesystem::exists(SavePath()));
-    EXPECT_EQ(ReadBytes(AsidePath()), bad);
+    // Each unreadable file under its own name, never over an earlier one; the newest five.
+    const auto kept = KeptAside();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(ReadBytes(kept.back()), bad);
+    EXPECT_EQ(kept.size(), std::min<size_t>(before.size() + 1, DataSaveLoad::kKeptAside));
+    const size_t dropped = before.size() + 1 - kept.size();
+    EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.end() - 1),
+              std::vector<std::string>(before.begin() + static_cast<long>(dropped), before.end()));
+    before = kept;
+    EXPECT_EQ(ReadBytes(SavePath() + ".unreadable"), "an older unreadable file");
     const auto lines = engine::TakeLogLines();
-    EXPECT_TRUE(AnyLineHas(lines, "PlayerData.unreadable"));
+    EXPECT_TRUE(AnyLineHas(lines, "kept it as " + kept.back())) << testing::PrintToString(lines);
     EXPECT_FALSE(AnyLineHas(lines, *Quorv_FileIO::kSaveKey));
     EXPECT_FALSE(AnyLineHas(lines, *Quorv_FileIO::kSaveIv));
 
@@ -88,7 +99,7 @@ TEST_F(SaveFolderTest, FailedLoadThroughDataManagerKeepsTheBoundRecord) {
 
   EXPECT_THROW(DataManager::LoadLocalPlayerData(), FileError);
   EXPECT_EQ(held, EveryFieldSet());
-  EXPECT_TRUE(std::filesystem::exists(AsidePath()));
+  EXPECT_EQ(KeptAside().size(), 1u);
 }
 
 TEST_F(SaveFolderTest, AbsentFieldsLoadAsInANewRecord) {
@@ -262,7 +273,7 @@ TEST_F(SaveFolderTest, KeyAndIvSettingsMustBeSixteenBytes) {
     EXPECT_THROW(DataSaveLoad::LoadFile(loaded), FileError);
     // A bad setting is not the file's fault: it stays where it is, unchanged.
     EXPECT_EQ(ReadBytes(SavePath()), good);
-    EXPECT_FALSE(std::filesystem::exists(AsidePath()));
+    EXPECT_TRUE(KeptAside().empty());
     c.setting->Reset();
   }
 }

@@ -5,7 +5,14 @@
 
 namespace {
 
+// What is on disk once the queued saves are written.
+bool SavedFileExists(const std::string& path) {
+  DataManager::FlushSaves();
+  return std::filesystem::exists(path);
+}
+
 PlayerData LoadSaved() {
+  DataManager::FlushSaves();
   PlayerData loaded;
   EXPECT_TRUE(DataSaveLoad::LoadFile(loaded));
   return loaded;
@@ -57,7 +64,7 @@ TEST_F(PlayerDataSaveTest, AddStageClearGrowsTheListToTheIndexAndAlwaysSaves) {
     record_.AddStageClear(c.index);
 
     EXPECT_EQ(record_.StageClearDatas, std::vector<bool>(static_cast<size_t>(c.want_count), true));
-    ASSERT_TRUE(std::filesystem::exists(SavePath())) << "every call saves";
+    ASSERT_TRUE(SavedFileExists(SavePath())) << "every call saves";
     EXPECT_EQ(LoadSaved().StageClearDatas.size(), static_cast<size_t>(c.want_count));
   }
 }
@@ -85,7 +92,7 @@ TEST_F(PlayerDataSaveTest, ChangesWithoutABoundRecordRaiseAfterChangingTheRecord
   EXPECT_THROW(record_.AddStageClear(0), std::logic_error);
   EXPECT_EQ(record_.StageClearStars.at(0), 2);
   EXPECT_EQ(record_.StageClearDatas.size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(SavePath()));
+  EXPECT_FALSE(SavedFileExists(SavePath()));
 }
 
 }  // namespace

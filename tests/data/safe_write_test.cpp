@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "data/save_writer.h"
 #include "save_folder.h"
 
 namespace {
@@ -20,7 +21,9 @@ PlayerData Numbered(int k) {
   return p;
 }
 
-TEST_F(SaveFolderTest, KilledSaveAlwaysLeavesTheOldOrANewWholeRecord) {
+// Saves record after record in a child process through `save(k)` and kills
+// it at a different moment each round: the file is always a whole record.
+void KillWhileSaving(const std::string& save_path, const std::function<void(int k)>& save) {
   DataSaveLoad::SaveFile(Numbered(0), false);
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -32,7 +35,7 @@ TEST_F(SaveFolderTest, KilledSaveAlwaysLeavesTheOldOrANewWholeRecord) {
       close(ready[0]);
       try {
         for (int k = 1; k < 100000; ++k) {
-          DataSaveLoad::SaveFile(Numbered(k), false);
+          save(k);
           if (k == 1 && write(ready[1], "x", 1) != 1) _exit(3);
         }
       } catch (...) {
@@ -67,7 +70,21 @@ TEST_F(SaveFolderTest, KilledSaveAlwaysLeavesTheOldOrANewWholeRecord) {
   PlayerData loaded;
   ASSERT_TRUE(DataSaveLoad::LoadFile(loaded));
   EXPECT_EQ(loaded, Numbered(5));
-  EXPECT_FALSE(std::filesystem::exists(SavePath() + ".tmp"));
+  EXPECT_FALSE(std::filesystem::exists(save_path + ".tmp"));
+}
+
+TEST_F(SaveFolderTest, KilledSaveAlwaysLeavesTheOldOrANewWholeRecord) {
+  KillWhileSaving(SavePath(), [](int k) { DataSaveLoad::SaveFile(Numbered(k), false); });
+}
+
+TEST_F(SaveFolderTest, KilledBackgroundWriterAlwaysLeavesTheOldOrANewWholeRecord) {
+  const std::string path = SavePath();
+  KillWhileSaving(path, [path](int k) {
+    // Made in the child: the parent's writer thread does not cross a fork.
+    static Quorv_FileIO::SaveWriter writer;
+    writer.Submit(path, Quorv_FileIO::StoredBytes(Numbered(k)));
+    if (k == 1) writer.Flush();  // the child reports ready once a background write is on disk
+  });
 }
 
 TEST_F(SaveFolderTest, FailedWriteRaisesAndKeepsThePreviousFile) {

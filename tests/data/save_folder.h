@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "data/data_manager.h"
 #include "data/data_save_load.h"
@@ -36,7 +38,15 @@ class SaveFolderTest : public ::testing::Test {
 
   std::string DataDir() const { return root_ + "/Data"; }
   std::string SavePath() const { return DataDir() + "/PlayerData"; }
-  std::string AsidePath() const { return SavePath() + ".unreadable"; }
+  // The kept-aside copies of unreadable saves, oldest first.
+  std::vector<std::string> KeptAside() const {
+    std::vector<std::string> kept;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(DataDir(), ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().filename().string().rfind("PlayerData.unreadable-", 0) == 0) kept.push_back(it->path());
+    std::sort(kept.begin(), kept.end());
+    return kept;
+  }
 
   std::string root_;
 };

@@ -1,5 +1,6 @@
 #include <stdlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "save_folder.h"
@@ -140,6 +141,78 @@ TEST_F(SaveFolderTest, BaseFolderFollowsThePlatformUnlessSaveDirIsSet) {
 
   if (old_xdg) setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+
+namespace {
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+TEST_F(SaveFolderTest, SavesOfOneFrameAreOneWriteOfTheNewest) {
+  PlayerData held;
+  DataManager::BindRecord([&] { return &held; });
+  DataManager::FlushSaves();
+  const long long before = DataManager::FileWrites();
+  for (int gem : {10, 20, 30}) {
+    held.Gem = gem;
+    DataManager::SaveLocalPlayerData();  // each takes the record as it stands now
+  }
+  held.Gem = 99;  // changed after the last save: not what that save wrote
+  DataManager::EndFrame();
+  DataManager::FlushSaves();
+  EXPECT_EQ(DataManager::FileWrites() - before, 1);
+  PlayerData loaded;
+  ASSERT_TRUE(DataSaveLoad::LoadFile(loaded));
+  EXPECT_EQ(loaded.Gem, 30);
+}
+
+TEST_F(SaveFolderTest, FailedSaveNeverRaisesAndTheNextOneWritesTheWholeRecord) {
+  PlayerData held = EveryFieldSet();
+  DataManager::BindRecord([&] { return &held; });
+  DataManager::SaveLocalPlayerData();
+  DataManager::FlushSaves();
+  const std::string previous = ReadBytes(SavePath());
+  std::filesystem::create_directory(SavePath() + ".tmp");  // in the way of the temporary file
+  engine::TakeLogLines();
+
+  held.Gem = 5;
+  EXPECT_NO_THROW(DataManager::SaveLocalPlayerData());
+  DataManager::FlushSaves();
+  EXPECT_TRUE(DataManager::SaveFailing());
+  EXPECT_EQ(held.Gem, 5) << "the record in memory keeps its values";
+  EXPECT_EQ(ReadBytes(SavePath()), previous);
+  EXPECT_TRUE(AnyLineHas(engine::TakeLogLines(), "PlayerData.tmp"));
+
+  held.Key = 2;
+  DataManager::SaveLocalPlayerData();  // still in the way: still failing
+  DataManager::FlushSaves();
+  EXPECT_TRUE(DataManager::SaveFailing());
+
+  std::filesystem::remove(SavePath() + ".tmp");
+  held.HaveNeedle[4] = true;
+  DataManager::SaveLocalPlayerData();
+  DataManager::FlushSaves();
+  EXPECT_FALSE(DataManager::SaveFailing());
+  EXPECT_TRUE(AnyLineHas(engine::TakeLogLines(), "saved again"));
+  PlayerData loaded;
+  ASSERT_TRUE(DataSaveLoad::LoadFile(loaded));
+  EXPECT_EQ(loaded, held);
+}
+
+TEST_F(SaveFolderTest, BadKeyOrIvSettingGoesBackToItsDefaultAtStart) {
+  Quorv_FileIO::kSaveKey.Set("short");
+  Quorv_FileIO::kSaveIv.Set("");
+  const auto messages = Quorv_FileIO::UseDefaultsForBadCipherSettings();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("save.key"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[0].find("short"), std::string::npos) << "never the value: " << messages[0];
+  EXPECT_NE(messages[1].find("save.iv"), std::string::npos) << messages[1];
+  EXPECT_EQ(*Quorv_FileIO::kSaveKey, "Tp4wKz9mQx2rLd7v");
+  EXPECT_EQ(*Quorv_FileIO::kSaveIv, "Nb6yHc3sWf8jGe5a");
+  EXPECT_TRUE(Quorv_FileIO::UseDefaultsForBadCipherSettings().empty());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ grep -q '"Key":1' "$work/again.out" || { cat "$work/again.out"; fail "the key di
 # A damaged save is kept aside and the game starts afresh.
 head -c 40 /dev/urandom > "$work/a/Data/PlayerData"
 printf 'frames 1\ndump\n' | "$exe" --headless --save-dir "$work/a" > "$work/damaged.out"
-[ -e "$work/a/Data/PlayerData.unreadable" ] || fail "the unreadable save was not kept aside"
+ls "$work"/a/Data/PlayerData.unreadable-* > /dev/null 2>&1 || fail "the unreadable save was not kept aside"
 grep -q '"Key":0' "$work/damaged.out" || fail "a damaged save did not start a new record"
 
 # A bad settings file names the bad value and the game goes on.

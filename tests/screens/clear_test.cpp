@@ -1,6 +1,7 @@
 // The clear screen: the reward, the advert bonus, the two progress bars and
 // what leaving it does (next or special stage, play count, gifts, keys).
 #include "content/art.h"
+#include "data/data_manager.h"
 #include "data/file_io.h"
 #include "tests/screens/screens_fixture.h"
 
@@ -260,6 +261,7 @@ TEST_F(ClearScreen, FillsAreClampedAndACountPastTheLastMarkerStillBringsTheContr
 
 TEST_F(ClearScreen, WhatTheScreenChangesIsOnDiskAtOnce) {
   auto stored = [&] {
+    DataManager::FlushSaves();
     PlayerData r;
     EXPECT_TRUE(Quorv_FileIO::Func::LoadFiled((SaveDir() / "Data" / "PlayerData").string(), r));
     return r;

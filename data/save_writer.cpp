@@ -1,0 +1,65 @@
+#include "data/save_writer.h"
+
+#include "data/file_io.h"
+
+namespace Quorv_FileIO {
+
+SaveWriter::SaveWriter() : thread_([this] { Loop(); }) {}
+
+SaveWriter::~SaveWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void SaveWriter::Submit(std::string path, std::string bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.emplace(std::move(path), std::move(bytes));
+  }
+  wake_.notify_one();
+}
+
+void SaveWriter::Flush() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return !waiting_ && !busy_; });
+}
+
+std::optional<SaveWriter::Report> SaveWriter::TakeReport() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(report_, std::nullopt);
+}
+
+long long SaveWriter::WritesDone() {
+  std::lock_guard lock(mutex_);
+  return done_;
+}
+
+void SaveWriter::Loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return waiting_ || stop_; });
+    if (!waiting_) return;  // stopping, and everything handed is written
+    auto [path, bytes] = std::move(*waiting_);
+    waiting_.reset();
+    busy_ = true;
+    lock.unlock();
+    Report r;
+    try {
+      r.message = ReplaceFile(path, bytes);
+      r.ok = true;
+    } catch (const std::exception& e) {
+      r.message = e.what();
+    }
+    lock.lock();
+    busy_ = false;
+    ++done_;
+    report_ = std::move(r);
+    idle_.notify_all();
+  }
+}
+
+}  // namespace Quorv_FileIO

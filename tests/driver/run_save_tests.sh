@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The save through the game's executable, with faults put in its way.
+set -euo pipefail
+exe="$1"
+work=$(mktemp -d)
+chmod 755 "$work"  # the read-only case runs the game as another user when we are root
+game_pid=""
+trap '[ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+has() { grep -qF -- "$2" <<< "$1"; }
+
+# Root writes into read-only folders, so as root the game runs as nobody there.
+player=()
+if [ "$(id -u)" -eq 0 ]; then player=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
+
+# A game that runs while the test changes the disk under it: `say` sends
+# lines and returns the JSON line of the dump that ends them.
+start_game() {
+  coproc GAME { exec "$@" 2>/dev/null; }
+  game_pid=$GAME_PID
+}
+say() {
+  printf '%s\n' "$@" dump >&"${GAME[1]}"
+  local line
+  while IFS= read -r -t 300 line <&"${GAME[0]}"; do
+    if has "$line" '"frame":'; then echo "$line"; return 0; fi
+  done
+  fail "the game stopped answering"
+}
+stop_game() {
+  exec {GAME[1]}>&-
+  wait "$game_pid" || fail "the game did not end cleanly"
+  game_pid=""
+}
+record_of() { jq -S -c .Record <<< "$1"; }
+
+# --- a save that cannot be written never strands the player
+for fault in blocked full readonly; do
+  dir="$work/$fault"
+  if [ "$fault" = full ] && [ ! -e /dev/full ]; then echo "skip: no /dev/full"; continue; fi
+  printf 'stage 1\nautoplay\nframes 30\n' | "$exe" --headless --seed 3 --save-dir "$dir" > /dev/null
+  old="$work/$fault.old"
+  cp "$dir/Data/PlayerData" "$old"
+  run=("$exe")
+  case $fault in
+    blocked) mkdir "$dir/Data/PlayerData.tmp" ;;  # a folder where the temporary file goes
+    full) ln -s /dev/full "$dir/Data/PlayerData.tmp" ;;
+    readonly)
+      chown -R 65534:65534 "$dir" 2>/dev/null || true
+      run=("${player[@]}" "$exe")
+      chmod 555 "$dir/Data" ;;
+  esac
+  start_game "${run[@]}" --headless --seed 3 --save-dir "$dir"
+  out=$(say "stage 0" autoplay "frames 300")
+  has "$out" '"ClearPopup"' || fail "$fault: the clear screen did not open: $out"
+  has "$out" '"SaveNotice":true' || fail "$fault: no notice that the progress was not saved"
+  has "$out" 'the next save tries again' || fail "$fault: the failed save was not logged"
+  cmp -s "$old" "$dir/Data/PlayerData" || fail "$fault: the old file was touched"
+  case $fault in
+    blocked) rmdir "$dir/Data/PlayerData.tmp" ;;
+    full) rm -f "$dir/Data/PlayerData.tmp" ;;  # a failed write removes its temporary file, here the link
+    readonly) chmod 755 "$dir/Data" ;;
+  esac
+  out=$(say "tap ClearPopup/NextObj" "frames 3")  # the first save after the fault clears
+  has "$out" '"SaveNotice":false' || fail "$fault: the notice stayed after a save succeeded: $out"
+  has "$out" 'save: saved again' || fail "$fault: no line that saving works again"
+  held=$(record_of "$out")
+  stop_game
+  again=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
+  [ "$(record_of "$again")" = "$held" ] || fail "$fault: the file does not hold the whole record: $held vs $(record_of "$again")"
+done
+
+# --- a held needle on a gem pays it once while saves fail
+dir="$work/gem"
+mkdir -p "$dir/Data/PlayerData.tmp"
+out=$(printf 'stage 2\npress\nneedle-to -1.655 1.293\nframes 60\ndump\n' | "$exe" --headless --seed 3 --save-dir "$dir")
+[ "$(jq '.Record.Gem' <<< "$out")" = 10 ] || fail "the gem paid $(jq '.Record.Gem' <<< "$out") gems"
+[ "$(jq '[.Items[] | select(.kind == "gem")] | length' <<< "$out")" = 1 ] || fail "the gem stayed on the candy"
+
+# --- a save made in the last frame is on disk after a clean exit
+dir="$work/exit"
+printf 'stage 2\npress\nneedle-to -1.655 1.293\nframes 16\n' | "$exe" --headless --seed 3 --save-dir "$dir" > /dev/null
+out=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
+[ "$(jq '.Record.Gem' <<< "$out")" = 10 ] || fail "the last save before the end was lost"
+
+# --- a key or IV of the wrong length is named at start and the default kept
+for bad in "save.key=short" "save.iv="; do
+  dir="$work/key-${bad%%=*}"
+  printf 'stage 1\nautoplay\nframes 30\n' | "$exe" --headless --seed 3 --save-dir "$dir" --set "$bad" > /dev/null 2> "$work/key.err"
+  grep -q "${bad%%=*} must be exactly 16 bytes" "$work/key.err" || { cat "$work/key.err"; fail "$bad was not named at start"; }
+  ! grep -q "short" "$work/key.err" || fail "the key's value was shown"
+  out=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")  # the default key
+  [ "$(jq '.Record.Key' <<< "$out")" = 1 ] || fail "with $bad the record was not saved under the default key"
+done
+
+# --- two unreadable starts in a row keep both files
+dir="$work/twice"
+mkdir -p "$dir/Data"
+printf 'first damaged save.' > "$dir/Data/PlayerData"
+out1=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
+sleep 0.01
+printf 'second damaged save' > "$dir/Data/PlayerData"
+out2=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
+kept=("$dir"/Data/PlayerData.unreadable-*)
+[ "${#kept[@]}" -eq 2 ] || fail "expected two kept copies, found: ${kept[*]}"
+[ "$(cat "${kept[0]}")" = "first damaged save." ] || fail "the first kept copy was overwritten"
+[ "$(cat "${kept[1]}")" = "second damaged save" ] || fail "the second copy was not kept"
+has "$out1" "kept it as ${kept[0]}" || fail "the log did not say where the first copy went"
+has "$out2" "kept it as ${kept[1]}" || fail "the log did not say where the second copy went"
+
+echo "save checks passed"
