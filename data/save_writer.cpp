@@ -4,6 +4,27 @@
 
 namespace Quorv_FileIO {
 
+#ifdef __EMSCRIPTEN__
+// The page has one thread and keeps its files in memory until the browser's
+// storage is synced, so a save is written at once, on the caller.
+SaveWriter::SaveWriter() = default;
+SaveWriter::~SaveWriter() = default;
+
+void SaveWriter::Submit(std::string path, std::string bytes) {
+  Report r;
+  try {
+    r.message = ReplaceFile(path, bytes);
+    r.ok = true;
+  } catch (const std::exception& e) {
+    r.message = e.what();
+  }
+  std::lock_guard lock(mutex_);
+  ++done_;
+  report_ = std::move(r);
+}
+
+void SaveWriter::Flush() {}
+#else
 SaveWriter::SaveWriter() : thread_([this] { Loop(); }) {}
 
 SaveWriter::~SaveWriter() {
@@ -27,6 +48,7 @@ void SaveWriter::Flush() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return !waiting_ && !busy_; });
 }
+#endif
 
 std::optional<SaveWriter::Report> SaveWriter::TakeReport() {
   std::lock_guard lock(mutex_);
@@ -38,6 +60,7 @@ long long SaveWriter::WritesDone() {
   return done_;
 }
 
+#ifndef __EMSCRIPTEN__
 void SaveWriter::Loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -61,5 +84,7 @@ void SaveWriter::Loop() {
     idle_.notify_all();
   }
 }
+
+#endif
 
 }  // namespace Quorv_FileIO

@@ -125,6 +125,30 @@ void Renderer::DrawImage(const Image& img, Rect d, Color tint, Rect uv) {
   DrawQuad(&img, c, tint, uv);
 }
 
+Vec2 MeasureText(const std::string& text, float size, bool bold) {
+  if (!TTF_WasInit()) TTF_Init();
+  static std::map<std::pair<int, bool>, TTF_Font*> fonts;  // kept for the run
+  const int px = std::max(4, (int)std::lround(size));
+  TTF_Font*& f = fonts[{px, bold}];
+  if (!f) {
+    std::string path = FontPath(bold);
+    if (path.empty() || !(f = TTF_OpenFont(path.c_str(), px))) return {};
+  }
+  Vec2 out{0, 0};
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    int w = 0, h = 0;
+    if (!line.empty()) TTF_SizeUTF8(f, line.c_str(), &w, &h);
+    out.x = std::max(out.x, (float)w);
+    out.y += (float)TTF_FontLineSkip(f);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
 void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, TextAlign align, bool bold) {
   if (text.empty()) return;
   int px = std::max(4, (int)std::lround(size));
@@ -205,7 +229,12 @@ void Renderer::DrawUi(SceneTree& tree) {
     Node* node;
     Rect clip;
     bool clipped;
+    bool pressed = false;  // inside a button held down: drawn lower, darker
   };
+  // A held button sinks onto its lip, label and all.
+  constexpr float kPressDrop = 6;
+  const Node* held = tree.PointerCapture();
+  if (held && !held->Get<Button>()) held = nullptr;
   const SDL_Rect* current_clip = nullptr;
   SDL_Rect clip_rect{};
   auto set_clip = [&](const Entry& e) {
@@ -228,9 +257,10 @@ void Renderer::DrawUi(SceneTree& tree) {
       if (!n->ActiveSelf()) continue;
       set_clip(entry);
       auto* rect = n->Get<UiRect>();
-      Entry child{nullptr, entry.clip, entry.clipped};
+      Entry child{nullptr, entry.clip, entry.clipped, entry.pressed || n == held};
       if (rect) {
         Rect d = rect->DrawnRect();
+        if (child.pressed) d.y -= kPressDrop;
         if (n->Get<RectMask>()) {
           if (!child.clipped) {
             child.clip = d;
@@ -264,16 +294,18 @@ void Renderer::DrawUi(SceneTree& tree) {
               d.y += (d.h - h) / 2, d.h = h;
             }
           }
+          Color tint = img->color;
+          if (n == held) tint = {tint.r * 0.8f, tint.g * 0.8f, tint.b * 0.8f, tint.a};
           if (float turn = n->WorldRotation(); turn != 0 && img->sprite.Valid()) {
             // A turned picture turns about its rect's pivot.
             Affine2 m = Affine2::TRS(rect->ScreenPivot(), turn, {1, 1}) * Affine2::TRS(rect->ScreenPivot() * -1, 0, {1, 1});
             Vec2 c[4] = {m.Apply({d.x, d.y}), m.Apply({d.x + d.w, d.y}), m.Apply({d.x + d.w, d.y + d.h}),
                          m.Apply({d.x, d.y + d.h})};
-            DrawQuad(img->sprite.image.get(), c, img->color, uv);
+            DrawQuad(img->sprite.image.get(), c, tint, uv);
           } else if (img->sprite.Valid()) {
-            DrawImage(*img->sprite.image, d, img->color, uv);
+            DrawImage(*img->sprite.image, d, tint, uv);
           } else {
-            FillRect(d, img->color);
+            FillRect(d, tint);
           }
         }
         if (auto* t = n->Get<Text>(); t && t->enabled) {

@@ -64,4 +64,8 @@ class Renderer {
 // Path of the font used for every label (a Debian DejaVu font when present).
 std::string FontPath(bool bold);
 
+// Size in screen pixels of `text` drawn at `size` on one line per '\n'
+// (what a label box needs to hold it unwrapped); {0, 0} without a font.
+Vec2 MeasureText(const std::string& text, float size, bool bold);
+
 }  // namespace engine

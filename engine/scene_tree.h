@@ -108,6 +108,8 @@ class SceneTree {
   // The component-side hit test: topmost pressable thing under a point.
   // `topmost` receives the topmost UI element under the point, pressable or not.
   Node* HitTest(Vec2 screen_point, Node** topmost = nullptr);
+  // The control a finger went down on and has not yet let go (drawn pressed).
+  Node* PointerCapture() const { return Resolve(pointer_capture_id_); }
 
   // --- frame-end hooks (run in registration order)
   int AddFrameEndHook(std::function<void()> fn);

@@ -1,5 +1,6 @@
 #include "screens/fail_popup.h"
 
+#include "carving/dalgona.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
 
@@ -12,8 +13,34 @@ bool SoundOn() {
 }
 }  // namespace
 
+FailCause WhyFailed(float time_left, bool broken, float line, float damage) {
+  // The countdown's own crack breaks the candy too: time comes first.
+  if (!(time_left > 0)) return FailCause::TimeUp;
+  if (broken) return FailCause::Cracked;
+  if (!(line <= GameSystem::MinDalgonaLine)) return FailCause::Unfinished;
+  (void)damage;  // the only grade left that fails
+  return FailCause::Overcut;
+}
+
+const char* FailReasonText(FailCause cause) {
+  switch (cause) {
+    case FailCause::Cracked: return "The candy cracked";
+    case FailCause::TimeUp: return "Time ran out";
+    case FailCause::Unfinished: return "The line was not finished";
+    case FailCause::Overcut: return "Too much of the shape was cut away";
+  }
+  return "";
+}
+
 void FailPopup::Open() {
   StopAllSequences();  // opened again while shown: the reveal starts afresh
+  if (Text* t = Reason.get()) {
+    t->text.clear();
+    if (GameSystem* g = GameSystem::Instance())
+      if (::Dalgona* d = g->LiveDalgona())
+        t->text = FailReasonText(
+            WhyFailed(g->GetGameTime(), !d->CheckLiveFlag(), d->GetLineClearPercent(), d->GetDalgonaDamagePercent()));
+  }
   for (auto& mark : ShootList)
     if (Node* m = mark.get()) m->SetActive(false);
   if (Button* b = AdPopup.get()) {

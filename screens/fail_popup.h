@@ -9,8 +9,15 @@
 #include "engine/ui.h"
 #include "game/screen_api.h"
 
+// Why a stage was lost, and the short line that says so under the title.
+enum class FailCause { Cracked, TimeUp, Unfinished, Overcut };
+// `line` and `damage` are the candy's percentages (see GameSystem::GradeStars).
+FailCause WhyFailed(float time_left, bool broken, float line, float damage);
+const char* FailReasonText(FailCause cause);
+
 class FailPopup : public engine::ComponentOf<FailPopup, FailPopupApi> {
  public:
+  engine::Ref<engine::Text> Reason;
   std::vector<engine::NodeRef> ShootList;  // the marks, revealed in order
   engine::NodeRef RetryObj;
   engine::Ref<engine::Button> AdPopup;

@@ -17,8 +17,11 @@ using namespace screens;
 
 namespace {
 // The clear and fail cards share one size and window, so the candy sits in
-// the window whichever screen follows its shrink.
-constexpr Vec2 kResultCard{940, 1500};
+// the window whichever screen follows its shrink. They reach from under the
+// wallet bar to the advert banner, so no part of the play screen peeks out.
+constexpr Vec2 kResultCard{940, 1610};
+// Smaller cards stay between the countdown and the hint line under the candy.
+constexpr float kShortCard = 880;
 constexpr Window kCandyWindow{{0, 235}, 190};
 constexpr Vec2 kCandyRect{380, 380};
 
@@ -40,13 +43,13 @@ ClearPopup& BuildClear(Node& popups, GameSystem& game, const content::Art& art) 
   Node& card = Card(root, kResultCard, &kCandyWindow);
   auto& clear = root.Add<ClearPopup>();
 
-  clear.LEVELTEXT = &Label(card, "LEVELTEXT", "LEVEL 1", 84, {0, 670}, {860, 100}, colors::kTitle);
+  clear.LEVELTEXT = &Label(card, "LEVELTEXT", "LEVEL 1", 84, {0, 720}, {860, 100}, colors::kTitle);
   clear.StarOn = art.star_on;
   clear.StarOff = art.star_off;
   for (int i = 0; i < 3; ++i) {
     float size = i == 1 ? 175.f : 150.f;
     clear.StarImages.emplace_back(
-        &Picture(card, "Star" + std::to_string(i), art.star_off, {(i - 1) * 205.f, i == 1 ? 525.f : 505.f}, {size, size}));
+        &Picture(card, "Star" + std::to_string(i), art.star_off, {(i - 1) * 205.f, i == 1 ? 580.f : 560.f}, {size, size}));
   }
   game.ClearDalgonaRect = Area(card, "ClearDalgonaRect", kCandyWindow.centre, kCandyRect).Get<UiRect>();
 
@@ -82,11 +85,11 @@ ClearPopup& BuildClear(Node& popups, GameSystem& game, const content::Art& art) 
     clear.StageObjs.emplace_back(&lit.node());
   }
 
-  auto& ads = MakeButton(card, "AdsBtn", "ClearPopup/AdsBtn", "WATCH AD", {0, -510}, {680, 140}, colors::kAdvert);
+  auto& ads = MakeButton(card, "AdsBtn", "ClearPopup/AdsBtn", "WATCH AD", {0, -500}, {720, 140}, colors::kAdvert);
   clear.AdsBtn = &ads;
   clear.AdsLabel = &ButtonLabel(ads);
   Hidden(ads.node());
-  auto& next = MakeButton(card, "NextObj", "ClearPopup/NextObj", "NEXT", {0, -672}, {460, 120}, colors::kOnward);
+  auto& next = MakeButton(card, "NextObj", "ClearPopup/NextObj", "NEXT", {0, -670}, {460, 120}, colors::kOnward);
   Ref<ClearPopup> self = &clear;
   next.AddListener([self] {
     if (ClearPopup* p = self.get()) p->CloseBtn();
@@ -105,19 +108,21 @@ FailPopup& BuildFail(Node& popups, GameSystem& game) {
   Node& card = Card(root, kResultCard, &kCandyWindow);
   auto& fail = root.Add<FailPopup>();
 
-  Label(card, "Title", "FAILED", 96, {0, 670}, {860, 110}, {1, 0.45f, 0.4f, 1});
+  Label(card, "Title", "FAILED", 96, {0, 720}, {860, 110}, {1, 0.45f, 0.4f, 1});
+  fail.Reason = &Label(card, "Reason", "", 44, {0, 628}, {860, 60}, colors::kText);
   for (int i = 0; i < 3; ++i) {
-    auto& mark = Picture(card, "Shoot" + std::to_string(i), MarkSprite(), {(i - 1) * 205.f, 510}, {150, 150});
+    auto& mark = Picture(card, "Shoot" + std::to_string(i), MarkSprite(), {(i - 1) * 205.f, 500}, {150, 150});
     fail.ShootList.emplace_back(&Hidden(mark.node()));
   }
   game.FailDalgonaRect = Area(card, "FailDalgonaRect", kCandyWindow.centre, kCandyRect).Get<UiRect>();
   Label(card, "Hint", "Skip this stage, or try it again", 44, {0, -110}, {860, 70}, colors::kSoftText);
 
-  auto& ad = MakeButton(card, "AdPopup", "FailPopup/AdPopup", "WATCH AD TO SKIP", {0, -330}, {680, 140},
+  auto& ad = MakeButton(card, "AdPopup", "FailPopup/AdPopup", "WATCH AD TO SKIP", {0, -360}, {760, 140},
                         colors::kAdvert);
+  ButtonLabel(ad).font_size = 52;
   fail.AdPopup = &ad;
   Hidden(ad.node());
-  auto& retry = MakeButton(card, "RetryObj", "FailPopup/RetryObj", "RETRY", {0, -540}, {460, 130}, colors::kOnward);
+  auto& retry = MakeButton(card, "RetryObj", "FailPopup/RetryObj", "RETRY", {0, -590}, {460, 130}, colors::kOnward);
   Ref<FailPopup> self = &fail;
   retry.AddListener([self] {
     if (FailPopup* p = self.get()) p->ReTryBtn();
@@ -136,15 +141,15 @@ FailPopup& BuildFail(Node& popups, GameSystem& game) {
 
 BonusPopup& BuildBonus(Node& popups, const content::Art& art) {
   Node& root = ScreenRoot(popups, "BonusPopup");
-  Node& card = Card(root, {800, 900});
+  Node& card = Card(root, {800, kShortCard});
   auto& bonus = root.Add<BonusPopup>();
-  Label(card, "Title", "FREE GEMS", 80, {0, 340}, {740, 100}, colors::kTitle);
-  Picture(card, "GemIcon", art.gem_icon, {0, 140}, {200, 200});
-  Label(card, "Amount", "+" + std::to_string(BonusPopup::BonusGems), 100, {0, -30}, {600, 120}, colors::kText);
-  auto& ad = MakeButton(card, "AdBtn", "BonusPopup/AdBtn", "WATCH AD", {0, -200}, {560, 130}, colors::kAdvert);
+  Label(card, "Title", "FREE GEMS", 80, {0, 345}, {740, 100}, colors::kTitle);
+  Picture(card, "GemIcon", art.gem_icon, {0, 150}, {200, 200});
+  Label(card, "Amount", "+" + std::to_string(BonusPopup::BonusGems), 100, {0, -25}, {600, 120}, colors::kText);
+  auto& ad = MakeButton(card, "AdBtn", "BonusPopup/AdBtn", "WATCH AD", {0, -190}, {560, 130}, colors::kAdvert);
   bonus.AdBtn = &ad;
   Hidden(ad.node());
-  auto& out = MakeButton(card, "OutObj", "BonusPopup/OutObj", "NO THANKS", {0, -350}, {400, 100}, colors::kDecline);
+  auto& out = MakeButton(card, "OutObj", "BonusPopup/OutObj", "NO THANKS", {0, -335}, {400, 100}, colors::kDecline);
   Ref<BonusPopup> self = &bonus;
   out.AddListener([self] {
     if (BonusPopup* p = self.get()) p->Out();
@@ -183,7 +188,9 @@ CHESTROOMPopup& BuildChestRoom(Node& popups, const content::Art& art) {
   auto& room = root.Add<CHESTROOMPopup>();
   Label(card, "Title", "CHEST ROOM", 80, {0, 760}, {900, 100}, colors::kTitle);
   Label(card, "PrizeCaption", "GRAND PRIZE", 42, {-200, 650}, {340, 70}, colors::kSoftText);
-  room.RewardImage = &WithTimerFace(Picture(card, "RewardImage", Sprite{}, {170, 650}, {300, 120}), 70);
+  room.RewardImage = &WithTimerFace(Picture(card, "RewardImage", Sprite{}, {170, 660}, {300, 120}), 70);
+  // Named, so its digits read as a skin to win, not as a countdown.
+  Label(card, "PrizeKind", "TIMER SKIN", 32, {170, 575}, {300, 50}, colors::kSoftText);
 
   Node& boxes = Area(card, "Boxes", {0, 150}, {810, 810});
   auto& grid = boxes.Add<GridLayout>();
@@ -200,8 +207,9 @@ CHESTROOMPopup& BuildChestRoom(Node& popups, const content::Art& art) {
     room.KeyImages.emplace_back(&Picture(card, "Key" + std::to_string(i), art.key_on, {-40 + i * 110.f, -330}, {96, 96}));
   room.LoseText = &Label(card, "LoseText", "PICK A BOX", 64, {0, -440}, {860, 90}, colors::kTitle);
 
-  auto& ad = MakeButton(card, "AdBtn", "CHESTROOMPopup/AdBtn", "WATCH AD  +3 KEYS", {0, -580}, {660, 130},
+  auto& ad = MakeButton(card, "AdBtn", "CHESTROOMPopup/AdBtn", "WATCH AD  +3 KEYS", {0, -580}, {760, 130},
                         colors::kAdvert);
+  ButtonLabel(ad).font_size = 50;
   room.AdBtn = &ad;
   Hidden(ad.node());
   auto& next = MakeButton(card, "NextBtn", "CHESTROOMPopup/NextBtn", "LEAVE", {0, -735}, {420, 110}, colors::kOnward);
@@ -220,15 +228,15 @@ CHESTROOMPopup& BuildChestRoom(Node& popups, const content::Art& art) {
 
 NewPlatePopup& BuildNewPlate(Node& popups) {
   Node& root = ScreenRoot(popups, "NewPlatePopup");
-  Node& card = Card(root, {800, 1050});
+  Node& card = Card(root, {800, kShortCard});
   auto& popup = root.Add<NewPlatePopup>();
-  Label(card, "Title", "GIFT PLATE", 80, {0, 435}, {740, 100}, colors::kTitle);
-  Label(card, "Caption", "Watch an advert to get it", 40, {0, 345}, {720, 60}, colors::kSoftText);
-  popup.image = &Picture(card, "image", Sprite{}, {0, 90}, {400, 400});
-  auto& ad = MakeButton(card, "Adsbtn", "NewPlatePopup/Adsbtn", "WATCH AD", {0, -240}, {560, 130}, colors::kAdvert);
+  Label(card, "Title", "GIFT PLATE", 80, {0, 370}, {740, 100}, colors::kTitle);
+  Label(card, "Caption", "Watch an advert to get it", 40, {0, 290}, {720, 60}, colors::kSoftText);
+  popup.image = &Picture(card, "image", Sprite{}, {0, 85}, {320, 320});
+  auto& ad = MakeButton(card, "Adsbtn", "NewPlatePopup/Adsbtn", "WATCH AD", {0, -180}, {560, 130}, colors::kAdvert);
   popup.Adsbtn = &ad;
   Hidden(ad.node());
-  auto& lose = MakeButton(card, "LoseBtn", "NewPlatePopup/LoseBtn", "NO THANKS", {0, -400}, {400, 100},
+  auto& lose = MakeButton(card, "LoseBtn", "NewPlatePopup/LoseBtn", "NO THANKS", {0, -335}, {400, 100},
                           colors::kDecline);
   Ref<NewPlatePopup> self = &popup;
   lose.AddListener([self] {
@@ -242,18 +250,18 @@ NewPlatePopup& BuildNewPlate(Node& popups) {
 
 NewItemPopup& BuildNewItem(Node& popups) {
   Node& root = ScreenRoot(popups, "NewItemPopup");
-  Node& card = Card(root, {800, 1000});
+  Node& card = Card(root, {800, kShortCard});
   auto& popup = root.Add<NewItemPopup>();
-  Label(card, "Title", "NEW ITEM!", 84, {0, 410}, {740, 100}, colors::kTitle);
-  popup.KindText = &Label(card, "KindText", "", 48, {0, 315}, {740, 70}, colors::kText);
-  popup.Needle = &Picture(card, "Needle", Sprite{}, {0, 20}, {140, 460});
-  popup.Plate = &Picture(card, "Plate", Sprite{}, {0, 20}, {440, 440});
-  popup.TImer = &WithTimerFace(Picture(card, "TImer", Sprite{}, {0, 20}, {440, 176}), 100);
+  Label(card, "Title", "NEW ITEM!", 84, {0, 370}, {740, 100}, colors::kTitle);
+  popup.KindText = &Label(card, "KindText", "", 48, {0, 285}, {740, 70}, colors::kText);
+  popup.Needle = &Picture(card, "Needle", Sprite{}, {0, 40}, {110, 360});
+  popup.Plate = &Picture(card, "Plate", Sprite{}, {0, 40}, {360, 360});
+  popup.TImer = &WithTimerFace(Picture(card, "TImer", Sprite{}, {0, 40}, {400, 160}), 90);
   for (UiImage* img : {popup.Needle.get(), popup.Plate.get(), popup.TImer.get()}) {
     img->preserve_aspect = true;
     Hidden(img->node());
   }
-  auto& close = MakeButton(card, "CloseBtn", "NewItemPopup/CloseBtn", "OK", {0, -380}, {400, 120}, colors::kOnward);
+  auto& close = MakeButton(card, "CloseBtn", "NewItemPopup/CloseBtn", "OK", {0, -335}, {400, 120}, colors::kOnward);
   Ref<NewItemPopup> self = &popup;
   close.AddListener([self] {
     if (NewItemPopup* p = self.get()) p->Close();

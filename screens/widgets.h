@@ -16,7 +16,7 @@ using engine::Vec2;
 namespace colors {
 inline constexpr Color kCard{0.2f, 0.15f, 0.19f, 1};
 inline constexpr Color kCardEdge{0.96f, 0.72f, 0.32f, 1};
-inline constexpr Color kDim{0.04f, 0.03f, 0.05f, 0.72f};
+inline constexpr Color kDim{0.04f, 0.03f, 0.05f, 0.8f};
 inline constexpr Color kTitle{1, 0.84f, 0.4f, 1};
 inline constexpr Color kText{1, 0.96f, 0.9f, 1};
 inline constexpr Color kSoftText{1, 0.93f, 0.84f, 0.75f};

@@ -268,7 +268,7 @@ TEST_F(MenuScreens, SoundTwiceReturnsToTheFirstStateAndEachPressIsSaved) {
   EXPECT_FALSE(IsShown("OptionUI"));
 }
 
-TEST(OptionsAcrossRuns, ASavedMuteStartsTheNextRunMutedAndMutedVibrationGivesNoPulse) {
+TEST(OptionsAcrossRuns, EachSwitchPressIsSavedForTheNextRunAndMutedVibrationGivesNoPulse) {
   GameSession session("options");
   session.Start();
   session.Run("frames 1\ntap Hud/OptionBtn\ntap OptionUI/SoundBtn\ntap OptionUI/VibrationBtn");
@@ -279,6 +279,13 @@ TEST(OptionsAcrossRuns, ASavedMuteStartsTheNextRunMutedAndMutedVibrationGivesNoP
   EXPECT_EQ(view["Vibration"], "off");
   EXPECT_FALSE(view["open"]);  // the panel is never remembered open
   EXPECT_TRUE(session.Game().BGM->Mute());
+  // The second press is saved too: the run after that has sound again.
+  session.Run("tap Hud/OptionBtn\ntap OptionUI/SoundBtn");
+  session.Stop();
+  session.Start();
+  view = session.Run("frames 1\ndump").at(0)["Screens"]["OptionUI"];
+  EXPECT_EQ(view["Sound"], "on");
+  EXPECT_FALSE(session.Game().BGM->Mute());
 
   // Carving for a second on a phone: pulses only while vibration is on.
   engine::SetPlatformForTest(engine::Platform::Android);
