@@ -1,17 +1,59 @@
 #include "engine/strict_number.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace engine {
 namespace {
+#if !defined(__cpp_lib_to_chars)
+// Standard libraries without from_chars for floating point (the browser
+// build's): the same forms are checked by hand, then read by strtod/strtof,
+// which report a value too large or too small for the type as ERANGE.
+bool PlainDecimal(std::string_view t) {
+  size_t i = 0, digits = 0;
+  if (i < t.size() && t[i] == '-') ++i;
+  while (i < t.size() && std::isdigit((unsigned char)t[i])) ++i, ++digits;
+  if (i < t.size() && t[i] == '.')
+    for (++i; i < t.size() && std::isdigit((unsigned char)t[i]);) ++i, ++digits;
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    size_t exp_digits = 0;
+    while (i < t.size() && std::isdigit((unsigned char)t[i])) ++i, ++exp_digits;
+    if (exp_digits == 0) return false;
+  }
+  return i == t.size();
+}
+
+template <class T>
+bool ReadFloating(std::string_view text, T& v) {
+  if (!PlainDecimal(text)) return false;
+  std::string s(text);
+  errno = 0;
+  if constexpr (std::is_same_v<T, float>) v = std::strtof(s.c_str(), nullptr);
+  else v = std::strtod(s.c_str(), nullptr);
+  return errno != ERANGE;
+}
+#endif
+
 template <class T>
 std::optional<T> Parse(std::string_view text, T min, T max) {
   if (text.empty()) return std::nullopt;
   T v{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+#if !defined(__cpp_lib_to_chars)
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!ReadFloating(text, v)) return std::nullopt;
+  } else
+#endif
+  {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  }
   if constexpr (std::is_floating_point_v<T>)
     if (!std::isfinite(v)) return std::nullopt;
   if (v < min || v > max) return std::nullopt;
