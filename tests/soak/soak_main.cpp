@@ -34,6 +34,7 @@
 #include "engine/settings.h"
 #include "engine/strict_number.h"
 #include "engine/ui.h"
+#include "engine/write_flush.h"
 #include "game/game_system.h"
 
 namespace {
@@ -170,7 +171,8 @@ class Soak {
 
   // The file on disk loads and holds what the game holds.
   void CheckSave() {
-    DataManager::FlushSaves();  // the last frame's save may still be on its way to the disk
+    engine::FlushWrites();  // saves reach the disk from a background writer
+    if (DataManager::SaveFailing()) Fail("the game reports its saves failing");
     PlayerData on_disk;
     const std::string path = DataSaveLoad::GetDataPath("PlayerData");
     try {
