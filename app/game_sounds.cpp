@@ -1,24 +1,45 @@
 #include "app/game_sounds.h"
 
+#include <algorithm>
+
 #include "carving/needle.h"
 #include "content/sounds.h"
 #include "engine/sound_effects.h"
+#include "engine/time.h"
 #include "game/game_system.h"
 
 using namespace engine;
 
 namespace {
 // Plays the scrape loop exactly while the needle is down on the candy and
-// cutting; it stops when the needle lifts, is hidden or goes away.
+// cutting; it stops when the needle lifts, is hidden or goes away. Louder
+// while the needle moves, a faint grind while it stands.
 class NeedleScrape : public ComponentOf<NeedleScrape> {
  public:
   Ref<Needle> needle;
   void Update() override {
     Needle* n = needle.get();
-    HoldEffectLoop("scrape", n && n->node().ActiveInHierarchy() && n->DownState() != 0 && n->GetNeedleTouchFlag());
+    const bool cutting = n && n->node().ActiveInHierarchy() && n->DownState() != 0 && n->GetNeedleTouchFlag();
+    HoldEffectLoop("scrape", cutting);
+    if (!cutting) {
+      was_cutting_ = false;
+      return;
+    }
+    const Vec2 at = n->node().WorldPosition().xy();
+    if (!was_cutting_) last_ = at;  // a fresh cut starts from where the needle is
+    was_cutting_ = true;
+    const float dt = (float)GameTime().delta;
+    const float speed = dt > 0 ? Distance(at, last_) / dt : 0;  // world units a second
+    last_ = at;
+    SetEffectLoopLevel("scrape", 0.35f + 0.65f * std::min(1.f, speed / kBriskSpeed));
   }
   void OnDestroy() override { HoldEffectLoop("scrape", false); }
   void RemapRefs(const RefRemapper& r) override { r(needle); }
+
+ private:
+  static constexpr float kBriskSpeed = 3;  // world units a second: full scrape
+  Vec2 last_;
+  bool was_cutting_ = false;
 };
 }  // namespace
 

@@ -92,6 +92,8 @@ class AudioSink {
   virtual void Play(uint64_t voice, SoundClipPtr clip, float volume, bool loop, bool mute) = 0;
   virtual void Stop(uint64_t voice) = 0;
   virtual void SetMute(uint64_t voice, bool mute) = 0;
+  // A playing voice's level, eased towards over a few milliseconds.
+  virtual void SetVolume(uint64_t voice, float volume) = 0;
 };
 void SetAudioSink(AudioSink* sink);
 AudioSink* CurrentAudioSink();  // null: no sound device (headless, or none opened)

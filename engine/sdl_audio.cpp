@@ -22,7 +22,7 @@ SdlAudio::~SdlAudio() {
 
 void SdlAudio::Play(uint64_t voice, SoundClipPtr clip, float volume, bool loop, bool mute) {
   std::lock_guard lock(mutex_);
-  voices_[voice] = {std::move(clip), 0, volume, loop, mute};
+  voices_[voice] = {std::move(clip), 0, volume, loop, mute, volume};
 }
 
 void SdlAudio::Stop(uint64_t voice) {
@@ -33,6 +33,11 @@ void SdlAudio::Stop(uint64_t voice) {
 void SdlAudio::SetMute(uint64_t voice, bool mute) {
   std::lock_guard lock(mutex_);
   if (auto it = voices_.find(voice); it != voices_.end()) it->second.mute = mute;
+}
+
+void SdlAudio::SetVolume(uint64_t voice, float volume) {
+  std::lock_guard lock(mutex_);
+  if (auto it = voices_.find(voice); it != voices_.end()) it->second.target = volume;
 }
 
 void SdlAudio::Callback(void* userdata, Uint8* stream, int len) {
@@ -49,6 +54,7 @@ void SdlAudio::Callback(void* userdata, Uint8* stream, int len) {
         if (!v.loop) break;
         v.pos = 0;
       }
+      v.volume += (v.target - v.volume) * 0.002f;  // about 10 ms to settle
       if (!v.mute) out[i] += s[v.pos] * v.volume;
       ++v.pos;
     }

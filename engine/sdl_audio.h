@@ -21,6 +21,7 @@ class SdlAudio : public AudioSink {
   void Play(uint64_t voice, SoundClipPtr clip, float volume, bool loop, bool mute) override;
   void Stop(uint64_t voice) override;
   void SetMute(uint64_t voice, bool mute) override;
+  void SetVolume(uint64_t voice, float volume) override;
 
  private:
   static void Callback(void* self, Uint8* stream, int len);
@@ -29,6 +30,7 @@ class SdlAudio : public AudioSink {
     size_t pos = 0;
     float volume = 1;
     bool loop = false, mute = false;
+    float target = volume;  // SetVolume eases `volume` here, without a click
   };
   SDL_AudioDeviceID device_ = 0;
   std::mutex mutex_;

@@ -58,6 +58,12 @@ void HoldEffectLoop(const std::string& name, bool on) {
   }
 }
 
+void SetEffectLoopLevel(const std::string& name, float level) {
+  auto it = Effects().find(name);
+  if (it == Effects().end() || it->second.loop_voice == 0) return;
+  if (AudioSink* sink = CurrentAudioSink()) sink->SetVolume(it->second.loop_voice, it->second.volume * level);
+}
+
 bool EffectLoopPlaying(const std::string& name) {
   auto it = Effects().find(name);
   return it != Effects().end() && it->second.loop_voice != 0;

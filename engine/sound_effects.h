@@ -20,5 +20,7 @@ void PlayEffect(const std::string& name);
 // when sound is switched off.
 void HoldEffectLoop(const std::string& name, bool on);
 bool EffectLoopPlaying(const std::string& name);
+// The held loop's level, 0..1 of its set volume (eased, so no zipper noise).
+void SetEffectLoopLevel(const std::string& name, float level);
 
 }  // namespace engine

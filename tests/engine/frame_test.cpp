@@ -1,9 +1,11 @@
 // The frame's phase order, Start before the first step, and timed sequences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/scene_tree.h"
 
 using namespace engine;
@@ -182,6 +184,9 @@ TEST_F(FrameTest, ThrowingStepIsLoggedAndTheFrameGoesOn) {
   };
   tree.CreateNode("x").Add<Thrower>();
   tree.CreateNode("y").Add<Tracer>().tag = "y";
+  TakeLogLines();
   Frame();
   EXPECT_NE(std::find(g_trace.begin(), g_trace.end(), "y.update"), g_trace.end());
+  const std::vector<std::string> log = TakeLogLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Update failed: boom"), 1) << ::testing::PrintToString(log);
 }

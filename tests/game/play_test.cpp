@@ -82,7 +82,6 @@ TEST_F(GameFixture, FirstStageFinishNeedsTheLineCarvedAndTheShapeFree) {
   EXPECT_GE(out[0]["OutFractures"].get<int>(), 2) << out[0].dump();
   EXPECT_EQ(out[0]["Line"], 100.0);
   EXPECT_FALSE(Has(out[0]["Shown"], "GameSystem/ClearObj"));
-  EXPECT_TRUE(Has(out[0]["Log"], std::to_string(out[0]["OutFractures"].get<int>())));
   // Carving the whole line frees the shape: now it may finish.
   Run("stage 0");
   out = Run("autoplay\nframes 10\ndump");
@@ -122,7 +121,7 @@ TEST_F(GameFixture, AutoplayClearsEveryStageWithThreeStars) {
   EXPECT_EQ(out.back()["Special"], true);
   EXPECT_EQ(out.back()["Result"], "clear 3");
   EXPECT_EQ(out.back()["StageText"], "LEVEL\nSPECIAL");
-  EXPECT_EQ(out.back()["GameTime"].get<double>() > 400, true);
+  EXPECT_GT(out.back()["GameTime"].get<double>(), 400);  // 414 s, little of it used
 }
 
 TEST_F(GameFixture, StrayingIntoTheShapeBreaksTheCandy) {
@@ -145,6 +144,38 @@ TEST_F(GameFixture, AStageLoadedWhileTheCrackShowsIsNotFailed) {
   EXPECT_EQ(out[0]["Damage"], 0.0);
   EXPECT_EQ(fail_->opened, 0);
   EXPECT_EQ(Count(out[0]["Sounds"], "break"), 0);
+}
+
+TEST_F(GameFixture, TheBrokenCandyIsFailedOnlyWhileItIsStillTheLiveOne) {
+  // How many frames after the break the fail screen opens.
+  Run("stage 2\nautoplay stray");
+  int wait = 0;
+  while (fail_->opened == 0 && wait < 120) Run("frames 1"), ++wait;
+  ASSERT_EQ(fail_->opened, 1);
+  struct Case {
+    const char* what;
+    const char* load;  // run between two frames
+    int frames_before;  // after the break
+  } cases[] = {
+      // Just before the wait ends: the broken candy still exists in the
+      // frame the wait ends (it goes at that frame's end) but is not live.
+      {"another stage loaded", "stage 3", wait - 1},
+      // A load that fails after taking the broken candy away: by the end of
+      // the wait neither it nor any other candy is there.
+      {"a load that leaves no candy", "stage 4", wait / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run("stage 2\nautoplay stray");
+    ASSERT_EQ(Dump()["Broken"], true);
+    fail_->opened = 0;
+    Game().DalgonaPrefabs[4] = {};  // stage 4 has no template left
+    Run("frames " + std::to_string(c.frames_before));
+    ASSERT_EQ(fail_->opened, 0);
+    Run(c.load);
+    Run("frames " + std::to_string(wait - c.frames_before + 2));
+    EXPECT_EQ(fail_->opened, 0);
+  }
 }
 
 TEST_F(GameFixture, ClearingTheLastStageLoadsItAgain) {

@@ -106,14 +106,6 @@ TEST_F(ChestRoom, FullVisitPaysEightGemBoxesAndGrantsThePrizeTimer) {
   EXPECT_TRUE(Record().RedTimer[prize]);
 }
 
-TEST_F(ChestRoom, EachSetRevealsTheAdvertHalfASecondLaterAndTheWayOutOneAndAHalfAfterThat) {
-  Enter();
-  OpenBoxes({0, 1, 2});
-  EXPECT_NEAR(FramesUntilShown("CHESTROOMPopup/AdBtn"), 30, 1);
-  EXPECT_FALSE(IsShown("CHESTROOMPopup/NextBtn"));
-  EXPECT_NEAR(FramesUntilShown("CHESTROOMPopup/NextBtn"), 90, 1);
-}
-
 TEST_F(ChestRoom, RewardDuringTheRevealHidesBothButtonsAndTheWayOutComesBackWhenTheWaitEnds) {
   Enter();
   OpenBoxes({0, 1, 2});

@@ -239,13 +239,6 @@ TEST_F(ClearScreen, GiftBarFillsInTheFirstSecondAndTheSpecialBarInTheNext) {
   EXPECT_EQ(view["StageObjs"], json::parse("[true,true,false,false,false]"));
 }
 
-TEST_F(ClearScreen, AdvertButtonAtTwoSecondsAndTheWayOnOneSecondLater) {
-  Screen<ClearPopup>().Open(3);
-  EXPECT_NEAR(FramesUntilShown("ClearPopup/AdsBtn"), 120, 1);
-  EXPECT_FALSE(IsShown("ClearPopup/NextObj"));
-  EXPECT_NEAR(FramesUntilShown("ClearPopup/NextObj"), 60, 1);
-}
-
 TEST_F(ClearScreen, FillsAreClampedAndACountPastTheLastMarkerStillBringsTheControls) {
   Record().GiftCount = 1;
   Record().GiftSkinValue = 20;

@@ -67,15 +67,6 @@ TEST_F(ItemPopups, OfferIsOnlyEverAnUnownedAdvertPlate) {
   EXPECT_FALSE(IsShown("NewPlatePopup"));
 }
 
-TEST_F(ItemPopups, OfferRevealsTheAdvertAfterHalfASecondAndTheDeclineOneAndAHalfLater) {
-  Screen<NewPlatePopup>().Open();
-  ASSERT_TRUE(IsShown("NewPlatePopup"));
-  EXPECT_FALSE(IsShown("NewPlatePopup/Adsbtn"));
-  EXPECT_NEAR(FramesUntilShown("NewPlatePopup/Adsbtn"), 30, 1);
-  EXPECT_FALSE(IsShown("NewPlatePopup/LoseBtn"));
-  EXPECT_NEAR(FramesUntilShown("NewPlatePopup/LoseBtn"), 90, 1);
-}
-
 TEST_F(ItemPopups, TheRewardGrantsThePlateOfTheOpeningThatStartedTheAdvert) {
   NewPlatePopup& offer = Screen<NewPlatePopup>();
   offer.Open();

@@ -33,6 +33,7 @@
 #include "engine/settings.h"
 #include "engine/strict_number.h"
 #include "engine/ui.h"
+#include "engine/write_flush.h"
 #include "game/game_system.h"
 
 namespace {
@@ -169,6 +170,7 @@ class Soak {
 
   // The file on disk loads and holds what the game holds.
   void CheckSave() {
+    engine::FlushWrites();  // saves reach the disk from a background writer
     PlayerData on_disk;
     const std::string path = DataSaveLoad::GetDataPath("PlayerData");
     try {
