@@ -127,13 +127,12 @@ void Renderer::DrawImage(const Image& img, Rect d, Color tint, Rect uv) {
 
 Vec2 MeasureText(const std::string& text, float size, bool bold) {
   if (!TTF_WasInit()) TTF_Init();
-  static std::map<std::pair<int, bool>, TTF_Font*> fonts;  // kept for the run
   const int px = std::max(4, (int)std::lround(size));
-  TTF_Font*& f = fonts[{px, bold}];
-  if (!f) {
-    std::string path = FontPath(bold);
-    if (path.empty() || !(f = TTF_OpenFont(path.c_str(), px))) return {};
-  }
+  // Opened for each call: a measure is rare (layout checks), and nothing
+  // is left open at exit.
+  std::string path = FontPath(bold);
+  TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), px);
+  if (!f) return {};
   Vec2 out{0, 0};
   size_t start = 0;
   while (start <= text.size()) {
@@ -146,6 +145,7 @@ Vec2 MeasureText(const std::string& text, float size, bool bold) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
+  TTF_CloseFont(f);
   return out;
 }
 

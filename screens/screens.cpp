@@ -169,6 +169,7 @@ CHESTROOMBox& BuildBox(Node& boxes, int i, const content::Art& art) {
   box.btn = &button;
   auto& prize = WithTimerFace(Picture(n, "TImer", Sprite{}, {0, 45}, {210, 84}), 50);
   prize.preserve_aspect = true;
+  Label(prize.node(), "Kind", "TIMER SKIN", 30, {0, -112}, {230, 44}, colors::kText);
   box.TImer = &prize;
   Hidden(prize.node());
   Node& gem = Stretch(n, "Gem");

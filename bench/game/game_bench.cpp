@@ -6,6 +6,13 @@
 //
 //   game_bench [benchmark flags]       e.g. --benchmark_filter=Run/tmpfs
 //   DALGONA_BENCH_FRAMES=10 game_bench # also lists the 10 slowest frames
+//
+// Headless frames run about a hundred times faster than the game's 60 a
+// second, so the seconds a player spends on a stage and its clear screen,
+// in which the next stage's pictures are painted off the frame, pass in
+// milliseconds here. The run therefore lets the painter finish before NEXT
+// is tapped (untimed, as a player's clear screen shows for seconds) and
+// reports how long it waited in all and at most (ahead_wait_*_ms).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,6 +32,7 @@
 #include "app/game_scene.h"
 #include "bench/game/frame_stats.h"
 #include "carving/destructible_layer.h"
+#include "content/layer_cache.h"
 #include "content/stages.h"
 #include "engine/driver.h"
 #include "engine/random.h"
@@ -53,6 +61,7 @@ class Run {
     engine::ApplySettingOverride("save.dir=" + save_dir.string());
     engine::SeedRandom(1);
     GameSystem::PlayCount = 0;
+    content::ClearLayerCache();  // each run paints its stages afresh
     tree_.SetFrameTimer([this](double s) { OnFrame(s); });
     BuildFullScene(tree_);
     driver_.emplace(tree_, sink_);
@@ -95,6 +104,8 @@ class Run {
   double WorstNext() const { return worst_next_; }
   double WorstCrack() const { return worst_crack_; }
   int Cracks() const { return cracks_; }
+  double AheadWaitTotal() const { return wait_total_; }
+  double AheadWaitWorst() const { return wait_worst_; }
 
  private:
   void OnFrame(double seconds) {
@@ -121,6 +132,13 @@ class Run {
     what_ = what;
     for (int i = 0; i < kMaxWaitFrames; ++i) {
       if (driver_->FindPressable(control, nullptr)) {
+        if (next) {
+          const auto start = Clock::now();
+          content::WaitForLayersAhead();
+          const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+          wait_total_ += ms;
+          wait_worst_ = std::max(wait_worst_, ms);
+        }
         what_ = "tap " + control + ", " + what;
         next_frame_ = next;
         Command("tap", {control});
@@ -170,7 +188,7 @@ class Run {
   std::vector<Frame> frames_;
   std::string what_;
   bool was_alive_ = false, watch_crack_ = false, next_frame_ = false;
-  double worst_next_ = 0, worst_crack_ = 0;
+  double worst_next_ = 0, worst_crack_ = 0, wait_total_ = 0, wait_worst_ = 0;
   int cracks_ = 0, cracked_ = -1, chest_taps_ = 0;
 };
 
@@ -194,7 +212,7 @@ void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
   }
   const fs::path save_dir = save_root / ("dalgona-game-bench-" + std::to_string(::getpid()));
   FrameStats s;
-  double next = 0, crack = 0;
+  double next = 0, crack = 0, wait_total = 0, wait_worst = 0;
   size_t frames = 0;
   int cracks = 0;
   for (auto _ : state) {
@@ -207,6 +225,8 @@ void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
     next = run.WorstNext();
     crack = run.WorstCrack();
     cracks = run.Cracks();
+    wait_total = run.AheadWaitTotal();
+    wait_worst = run.AheadWaitWorst();
     frames = run.frames().size();
     ListSlowest(run.frames());
   }
@@ -219,6 +239,8 @@ void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
   state.counters["next_frame_ms"] = next;
   state.counters["crack_frame_ms"] = crack;
   state.counters["cracks"] = cracks;
+  state.counters["ahead_wait_total_ms"] = wait_total;
+  state.counters["ahead_wait_worst_ms"] = wait_worst;
   state.counters["frames"] = (double)frames;
   state.counters["over_8ms"] = s.over_8ms;
   state.counters["over_16ms"] = s.over_16ms;

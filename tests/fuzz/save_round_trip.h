@@ -54,6 +54,8 @@ inline void LoadAndSaveBack(std::string_view file_bytes) {
   if (!loaded) return;
   const PlayerData first = g_record;
   DataManager::SaveLocalPlayerData();
+  DataManager::FlushSaves();
+  if (DataManager::SaveFailing()) __builtin_trap();  // our own folder: a write that fails is a finding
   g_record = PlayerData{};
   DataManager::LoadLocalPlayerData();  // our own file: raising here is a finding
   if (!(g_record == first)) __builtin_trap();

@@ -76,6 +76,26 @@ TEST_F(MenuScreens, ANewPlayersShopAndThePlateDotDueAtThreeHundredGems) {
   EXPECT_TRUE(Dump()["Screens"]["RedDotMain"]);
 }
 
+TEST_F(MenuScreens, TheGiftGaugeAndKeySlotsFollowTheRecordAtEachOpening) {
+  struct Case {
+    int gift, keys;
+    double fill;
+  };
+  for (Case c : {Case{0, 0, 0}, Case{4, 2, 0.5}, Case{8, 3, 1}}) {
+    SCOPED_TRACE(c.gift);
+    Record().GiftSkinValue = c.gift;
+    Record().Key = c.keys;
+    ASSERT_TRUE(Tap("Hud/ShopBtn"));
+    json view = ShopView();
+    EXPECT_DOUBLE_EQ(view["SkinFill"].get<double>(), c.fill);
+    EXPECT_EQ(view["Keys"], c.keys);
+    const auto& slots = Shop().KeyImages;
+    for (size_t j = 0; j < slots.size(); ++j)
+      EXPECT_EQ(slots[j]->sprite.image, ((int)j < c.keys ? Shop().Key_On : Shop().Key_Off).image) << j;
+    ASSERT_TRUE(Tap("ChooseSkin_Needle/CloseBtn"));
+  }
+}
+
 TEST_F(MenuScreens, BuyingWithExactlyThePriceLandsOnThePlateTab) {
   Record().Gem = 299;
   ASSERT_TRUE(Tap("Hud/ShopBtn"));

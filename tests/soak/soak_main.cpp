@@ -25,6 +25,7 @@
 #include "ads/ad_settings.h"
 #include "app/full_scene.h"
 #include "app/game_scene.h"
+#include "data/data_manager.h"
 #include "data/data_save_load.h"
 #include "data/file_io.h"
 #include "engine/driver.h"
@@ -171,6 +172,7 @@ class Soak {
   // The file on disk loads and holds what the game holds.
   void CheckSave() {
     engine::FlushWrites();  // saves reach the disk from a background writer
+    if (DataManager::SaveFailing()) Fail("the game reports its saves failing");
     PlayerData on_disk;
     const std::string path = DataSaveLoad::GetDataPath("PlayerData");
     try {

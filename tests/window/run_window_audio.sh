@@ -18,8 +18,12 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 # One second of play, then a cut straight across the candy, one frame and a
 # dump at a time, so the crack's frame is known with the sound position at it.
+# The first dump gives the sound position when the game started (the music
+# starts with the first frame; the device may have played silence before it).
 {
-  echo "frames 60"
+  echo "frames 1"
+  echo "dump"
+  echo "frames 59"
   echo "press"
   echo "needle-to -2.2 0.05"
   echo "frames 30"
@@ -42,11 +46,13 @@ read -r crack played before after < <(awk '
     prev = a }' "$work/out.txt") || fail "the cut across did not crack the candy and play the break"
 [ -n "$after" ] || fail "no sound position in the dumps"
 
-start=$("$probe" audio "$work/sound.raw" 0 4410)
-music=$("$probe" audio "$work/sound.raw" 4410 44100)
+begun=$(head -1 "$work/out.txt" | sed -n 's/.*"AudioSample":\([0-9]*\).*/\1/p')
+[ -n "$begun" ] || fail "no sound position at the start"
+start=$("$probe" audio "$work/sound.raw" "$begun" $((begun + 4410)))
+music=$("$probe" audio "$work/sound.raw" $((begun + 4410)) $((begun + 44100)))
 onset=$("$probe" onset "$work/sound.raw" 0.15 | stat_of onset)
 broke=$("$probe" audio "$work/sound.raw" "$onset" $((onset + 8820)))
-echo "first 0.1 s: $start"
+echo "the game started at sample $begun; its first 0.1 s: $start"
 echo "0.1 s to 1 s: $music"
 echo "cracked in frame $crack, break played in frame $played (sound position $before..$after)"
 echo "first loud sound at sample $onset; the 0.2 s from there: $broke"
