@@ -3,6 +3,19 @@
 #include "data/file_io.h"
 
 namespace Quorv_FileIO {
+namespace {
+// One whole write; a failure is reported, not raised.
+SaveWriter::Report WriteOne(const std::string& path, const std::string& bytes) {
+  SaveWriter::Report r;
+  try {
+    r.message = ReplaceFile(path, bytes);
+    r.ok = true;
+  } catch (const std::exception& e) {
+    r.message = e.what();
+  }
+  return r;
+}
+}  // namespace
 
 #ifdef __EMSCRIPTEN__
 // The page has one thread and keeps its files in memory until the browser's
@@ -11,13 +24,7 @@ SaveWriter::SaveWriter() = default;
 SaveWriter::~SaveWriter() = default;
 
 void SaveWriter::Submit(std::string path, std::string bytes) {
-  Report r;
-  try {
-    r.message = ReplaceFile(path, bytes);
-    r.ok = true;
-  } catch (const std::exception& e) {
-    r.message = e.what();
-  }
+  Report r = WriteOne(path, bytes);
   std::lock_guard lock(mutex_);
   ++done_;
   report_ = std::move(r);
@@ -70,13 +77,7 @@ void SaveWriter::Loop() {
     waiting_.reset();
     busy_ = true;
     lock.unlock();
-    Report r;
-    try {
-      r.message = ReplaceFile(path, bytes);
-      r.ok = true;
-    } catch (const std::exception& e) {
-      r.message = e.what();
-    }
+    Report r = WriteOne(path, bytes);
     lock.lock();
     busy_ = false;
     ++done_;
