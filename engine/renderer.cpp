@@ -219,6 +219,55 @@ void Renderer::DrawWorld(SceneTree& tree) {
   }
 }
 
+namespace {
+// The part two rects share (empty when they do not meet).
+Rect Overlap(Rect a, Rect b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+}  // namespace
+
+// One UI picture in its drawn rect: filled part, kept aspect, a held
+// button's darker tint, and the node's turn about its pivot.
+void Renderer::DrawUiImage(const UiImage& img, const UiRect& rect, const Node& node, Rect d, bool held) {
+  Rect uv{0, 0, 1, 1};
+  if (img.filled) {
+    float f = std::clamp(img.fill_amount, 0.f, 1.f);
+    if (img.fill_method == FillMethod::Vertical) {
+      d.h *= f;
+      uv.h = f;
+    } else {
+      d.w *= f;
+      uv.w = f;
+    }
+  }
+  if (img.preserve_aspect && img.sprite.Valid()) {
+    float ia = (float)img.sprite.image->width / img.sprite.image->height;
+    float ra = d.w / std::max(1e-3f, d.h);
+    if (ra > ia) {
+      float w = d.h * ia;
+      d.x += (d.w - w) / 2, d.w = w;
+    } else {
+      float h = d.w / ia;
+      d.y += (d.h - h) / 2, d.h = h;
+    }
+  }
+  Color tint = img.color;
+  if (held) tint = {tint.r * 0.8f, tint.g * 0.8f, tint.b * 0.8f, tint.a};
+  if (float turn = node.WorldRotation(); turn != 0 && img.sprite.Valid()) {
+    // A turned picture turns about its rect's pivot.
+    Affine2 m = Affine2::TRS(rect.ScreenPivot(), turn, {1, 1}) * Affine2::TRS(rect.ScreenPivot() * -1, 0, {1, 1});
+    Vec2 c[4] = {m.Apply({d.x, d.y}), m.Apply({d.x + d.w, d.y}), m.Apply({d.x + d.w, d.y + d.h}),
+                 m.Apply({d.x, d.y + d.h})};
+    DrawQuad(img.sprite.image.get(), c, tint, uv);
+  } else if (img.sprite.Valid()) {
+    DrawImage(*img.sprite.image, d, tint, uv);
+  } else {
+    FillRect(d, tint);
+  }
+}
+
 void Renderer::DrawUi(SceneTree& tree) {
   auto canvases = tree.Root().GetInChildren<Canvas>();
   std::stable_sort(canvases.begin(), canvases.end(),
@@ -262,52 +311,11 @@ void Renderer::DrawUi(SceneTree& tree) {
         Rect d = rect->DrawnRect();
         if (child.pressed) d.y -= kPressDrop;
         if (n->Get<RectMask>()) {
-          if (!child.clipped) {
-            child.clip = d;
-          } else {
-            float x0 = std::max(d.x, child.clip.x), y0 = std::max(d.y, child.clip.y);
-            float x1 = std::min(d.x + d.w, child.clip.x + child.clip.w), y1 = std::min(d.y + d.h, child.clip.y + child.clip.h);
-            child.clip = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
-          }
+          child.clip = child.clipped ? Overlap(d, child.clip) : d;
           child.clipped = true;
         }
-        if (auto* img = n->Get<UiImage>(); img && img->enabled && img->color.a > 0) {
-          Rect uv{0, 0, 1, 1};
-          if (img->filled) {
-            float f = std::clamp(img->fill_amount, 0.f, 1.f);
-            if (img->fill_method == FillMethod::Vertical) {
-              d.h *= f;
-              uv.h = f;
-            } else {
-              d.w *= f;
-              uv.w = f;
-            }
-          }
-          if (img->preserve_aspect && img->sprite.Valid()) {
-            float ia = (float)img->sprite.image->width / img->sprite.image->height;
-            float ra = d.w / std::max(1e-3f, d.h);
-            if (ra > ia) {
-              float w = d.h * ia;
-              d.x += (d.w - w) / 2, d.w = w;
-            } else {
-              float h = d.w / ia;
-              d.y += (d.h - h) / 2, d.h = h;
-            }
-          }
-          Color tint = img->color;
-          if (n == held) tint = {tint.r * 0.8f, tint.g * 0.8f, tint.b * 0.8f, tint.a};
-          if (float turn = n->WorldRotation(); turn != 0 && img->sprite.Valid()) {
-            // A turned picture turns about its rect's pivot.
-            Affine2 m = Affine2::TRS(rect->ScreenPivot(), turn, {1, 1}) * Affine2::TRS(rect->ScreenPivot() * -1, 0, {1, 1});
-            Vec2 c[4] = {m.Apply({d.x, d.y}), m.Apply({d.x + d.w, d.y}), m.Apply({d.x + d.w, d.y + d.h}),
-                         m.Apply({d.x, d.y + d.h})};
-            DrawQuad(img->sprite.image.get(), c, tint, uv);
-          } else if (img->sprite.Valid()) {
-            DrawImage(*img->sprite.image, d, tint, uv);
-          } else {
-            FillRect(d, tint);
-          }
-        }
+        if (auto* img = n->Get<UiImage>(); img && img->enabled && img->color.a > 0)
+          DrawUiImage(*img, *rect, *n, d, n == held);
         if (auto* t = n->Get<Text>(); t && t->enabled) {
           Vec2 s = n->LossyScale();
           DrawText(t->text, d, t->font_size * std::min(s.x, s.y), t->color, t->align, t->bold);

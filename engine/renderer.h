@@ -16,6 +16,9 @@ typedef struct _TTF_Font TTF_Font;
 namespace engine {
 
 class SceneTree;
+class Node;
+class UiImage;
+class UiRect;
 enum class TextAlign;
 
 class Renderer {
@@ -48,6 +51,7 @@ class Renderer {
   TTF_Font* Font(int px, bool bold);
   void DrawWorld(SceneTree& tree);
   void DrawUi(SceneTree& tree);
+  void DrawUiImage(const UiImage& img, const UiRect& rect, const Node& node, Rect d, bool held);
 
   SDL_Renderer* r_;
   std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
