@@ -18,6 +18,8 @@ mkdir -p "$out"
 rm -f "$out"/*.png
 
 # One play through, from a fresh save: each `screenshot` names its picture.
+# The gift plate is offered with the second gift needle, seven clears after
+# the chest room here.
 script=$(cat <<SCRIPT
 frames 5
 screenshot $out/menu_start.png
@@ -124,6 +126,48 @@ seconds 0.5
 tap CHESTROOMPopup/Boxes/7
 seconds 2
 screenshot $out/chest_prize.png
+tap CHESTROOMPopup/NextBtn
+seconds 2
+tap NewItemPopup/CloseBtn
+seconds 1
+stage 8
+autoplay
+seconds 5
+tap ClearPopup/NextObj
+seconds 7
+stage 9
+autoplay
+seconds 5
+tap ClearPopup/NextObj
+seconds 7
+stage 10
+autoplay
+seconds 5
+tap ClearPopup/NextObj
+seconds 7
+stage 11
+autoplay
+seconds 5
+tap ClearPopup/NextObj
+seconds 7
+stage 12
+autoplay
+seconds 5
+tap ClearPopup/NextObj
+seconds 7
+stage 13
+autoplay
+seconds 5
+tap ClearPopup/NextObj
+seconds 7
+stage 14
+autoplay
+seconds 5
+tap ClearPopup/NextObj
+seconds 7
+tap NewItemPopup/CloseBtn
+seconds 2
+screenshot $out/gift_plate.png
 SCRIPT
 )
 echo "$script" | "$game" --headless --seed 1 --save-dir "$save" > "$save/run.log"
@@ -131,7 +175,7 @@ echo "$script" | "$game" --headless --seed 1 --save-dir "$save" > "$save/run.log
 if (( check )); then
   # Every picture there, and none a single flat colour.
   expected=(menu_start menu_shop menu_stages menu_options stage_start needle_sinking mid_carve crack fail bonus
-            special_candy clear advert button_pressed new_item chest_room chest_room_open chest_prize)
+            special_candy clear advert button_pressed new_item chest_room chest_room_open chest_prize gift_plate)
   for name in "${expected[@]}"; do
     f="$out/$name.png"
     [[ -s "$f" ]] || { echo "screenshots: $f is missing" >&2; exit 1; }
