@@ -25,6 +25,15 @@ struct Entry {
   uint64_t used = 0;  // for dropping the least recently used
 };
 
+// Paints one picture; an error is kept to hand to whoever asked for it.
+std::pair<engine::ImagePtr, std::exception_ptr> PaintCatching(const LayerPainter& paint) {
+  try {
+    return {paint(), nullptr};
+  } catch (...) {
+    return {nullptr, std::current_exception()};
+  }
+}
+
 class Cache {
  public:
   ~Cache() {
@@ -59,13 +68,7 @@ class Cache {
     e->started = true;  // queued but not begun: the worker will skip it
     e->paint = nullptr;
     lock.unlock();
-    engine::ImagePtr picture;
-    std::exception_ptr error;
-    try {
-      picture = paint();
-    } catch (...) {
-      error = std::current_exception();
-    }
+    auto [picture, error] = PaintCatching(paint);
     lock.lock();
     e->picture = picture;
     e->error = error;
@@ -129,13 +132,7 @@ class Cache {
       busy_ = true;
       LayerPainter paint = std::move(e->paint);
       lock.unlock();
-      engine::ImagePtr picture;
-      std::exception_ptr error;
-      try {
-        picture = paint();
-      } catch (...) {
-        error = std::current_exception();
-      }
+      auto [picture, error] = PaintCatching(paint);
       lock.lock();
       e->picture = std::move(picture);
       e->error = error;
