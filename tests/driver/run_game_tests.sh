@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # The game through its executable: determinism, the save across runs, the window.
+# usage: run_game_tests.sh DALGONA [SECTION]
+# Each section is its own ctest test (tests/driver/CMakeLists.txt), so they
+# run side by side; with no section, all of them run one after another.
 set -euo pipefail
 exe="$1"
 work=$(mktemp -d)
@@ -15,44 +18,69 @@ frames 30
 dump
 SCRIPT
 
-# Same script and seed: same output, byte for byte.
-"$exe" --headless --seed 5 --save-dir "$work/a" --script "$work/play.txt" > "$work/a.out"
-"$exe" --headless --seed 5 --save-dir "$work/b" --script "$work/play.txt" > "$work/b.out"
-cmp -s "$work/a.out" "$work/b.out" || { diff "$work/a.out" "$work/b.out" | head; fail "same seed, different output"; }
+# --- same script and seed: same output, byte for byte
+same_seed_same_output() {
+  "$exe" --headless --seed 5 --save-dir "$work/a" --script "$work/play.txt" > "$work/a.out"
+  "$exe" --headless --seed 5 --save-dir "$work/b" --script "$work/play.txt" > "$work/b.out"
+  cmp -s "$work/a.out" "$work/b.out" || { diff "$work/a.out" "$work/b.out" | head; fail "same seed, different output"; }
+}
 
-# The save folder exists from the start; the first change writes the record.
-printf 'frames 1\n' | "$exe" --headless --save-dir "$work/fresh" > /dev/null
-[ -d "$work/fresh/Data" ] || fail "no Data folder after start"
-[ ! -e "$work/fresh/Data/PlayerData" ] || fail "a record was written with nothing changed"
-[ -s "$work/a/Data/PlayerData" ] || fail "no record after picking up a key"
-grep -q '"Result":"clear 3"' "$work/a.out" || fail "stage 2 was not cleared"
+# --- the save across runs: written on the first change, loaded by the next
+# run, and a damaged one kept aside
+save_across_runs() {
+  # The save folder exists from the start; the first change writes the record.
+  printf 'frames 1\n' | "$exe" --headless --save-dir "$work/fresh" > /dev/null
+  [ -d "$work/fresh/Data" ] || fail "no Data folder after start"
+  [ ! -e "$work/fresh/Data/PlayerData" ] || fail "a record was written with nothing changed"
+  "$exe" --headless --seed 5 --save-dir "$work/runs" --script "$work/play.txt" > "$work/runs.out"
+  [ -s "$work/runs/Data/PlayerData" ] || fail "no record after picking up a key"
+  grep -q '"Result":"clear 3"' "$work/runs.out" || fail "stage 2 was not cleared"
 
-# A second run loads it.
-printf 'frames 1\ndump\n' | "$exe" --headless --save-dir "$work/a" > "$work/again.out"
-grep -q '"Key":1' "$work/again.out" || { cat "$work/again.out"; fail "the key did not survive a restart"; }
+  # A second run loads it.
+  printf 'frames 1\ndump\n' | "$exe" --headless --save-dir "$work/runs" > "$work/again.out"
+  grep -q '"Key":1' "$work/again.out" || { cat "$work/again.out"; fail "the key did not survive a restart"; }
 
-# A damaged save is kept aside and the game starts afresh.
-head -c 40 /dev/urandom > "$work/a/Data/PlayerData"
-printf 'frames 1\ndump\n' | "$exe" --headless --save-dir "$work/a" > "$work/damaged.out"
-ls "$work"/a/Data/PlayerData.unreadable-* > /dev/null 2>&1 || fail "the unreadable save was not kept aside"
-grep -q '"Key":0' "$work/damaged.out" || fail "a damaged save did not start a new record"
+  # A damaged save is kept aside and the game starts afresh.
+  head -c 40 /dev/urandom > "$work/runs/Data/PlayerData"
+  printf 'frames 1\ndump\n' | "$exe" --headless --save-dir "$work/runs" > "$work/damaged.out"
+  ls "$work"/runs/Data/PlayerData.unreadable-* > /dev/null 2>&1 || fail "the unreadable save was not kept aside"
+  grep -q '"Key":0' "$work/damaged.out" || fail "a damaged save did not start a new record"
+}
 
-# A bad settings file names the bad value and the game goes on.
-printf '{"ads": {"mode": 3}}' > "$work/settings.json"
-printf 'frames 1\ndump\n' | "$exe" --headless --config "$work/settings.json" --save-dir "$work/c" > "$work/s.out" 2> "$work/s.err"
-grep -q 'ads.mode' "$work/s.err" || { cat "$work/s.err"; fail "the bad setting was not named"; }
-grep -q '"frame":1' "$work/s.out" || fail "the game did not run after a bad settings file"
+# --- a bad settings file names the bad value and the game goes on
+bad_settings_file_is_named_and_the_game_goes_on() {
+  printf '{"ads": {"mode": 3}}' > "$work/settings.json"
+  printf 'frames 1\ndump\n' | "$exe" --headless --config "$work/settings.json" --save-dir "$work/c" > "$work/s.out" 2> "$work/s.err"
+  grep -q 'ads.mode' "$work/s.err" || { cat "$work/s.err"; fail "the bad setting was not named"; }
+  grep -q '"frame":1' "$work/s.out" || fail "the game did not run after a bad settings file"
+}
 
-# No display: it says so and points at the headless driver.
-set +e
-env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --save-dir "$work/n" --frames 1 > /dev/null 2> "$work/nodisplay.err"
-status=$?
-set -e
-[ "$status" -ne 0 ] || fail "without a display the window claimed to open"
-grep -q -- "--headless" "$work/nodisplay.err" || { cat "$work/nodisplay.err"; fail "no pointer to --headless"; }
+# --- no display: it says so and points at the headless driver
+no_display_points_at_headless() {
+  local status
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --save-dir "$work/n" --frames 1 > /dev/null 2> "$work/nodisplay.err"
+  status=$?
+  set -e
+  [ "$status" -ne 0 ] || fail "without a display the window claimed to open"
+  grep -q -- "--headless" "$work/nodisplay.err" || { cat "$work/nodisplay.err"; fail "no pointer to --headless"; }
+}
 
-# The real window, under a virtual display.
-# The display libraries keep a few allocations to exit; only our leaks matter.
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 720x1280x24" "$exe" --save-dir "$work/w" --frames 30 --screenshot "$work/window.png"
-[ -s "$work/window.png" ] || fail "the window drew nothing"
+# --- the real window, under a virtual display
+window_draws_under_a_virtual_display() {
+  # The display libraries keep a few allocations to exit; only our leaks matter.
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 720x1280x24" "$exe" --save-dir "$work/w" --frames 30 --screenshot "$work/window.png"
+  [ -s "$work/window.png" ] || fail "the window drew nothing"
+}
+
+if [ $# -gt 1 ]; then
+  declare -F "$2" > /dev/null || fail "no such section: $2"
+  "$2"
+else
+  same_seed_same_output
+  save_across_runs
+  bad_settings_file_is_named_and_the_game_goes_on
+  no_display_points_at_headless
+  window_draws_under_a_virtual_display
+fi
 echo "game driver checks passed"

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # The save through the game's executable, with faults put in its way.
+# usage: run_save_tests.sh DALGONA [SECTION [CASE]]
+# Each section is its own ctest test (tests/driver/CMakeLists.txt), so they
+# run side by side; with no section, all of them run one after another.
 set -euo pipefail
 exe="$1"
 work=$(mktemp -d)
@@ -35,13 +38,12 @@ stop_game() {
 record_of() { jq -S -c .Record <<< "$1"; }
 
 # --- a save that cannot be written never strands the player
-for fault in blocked full readonly; do
-  dir="$work/$fault"
-  if [ "$fault" = full ] && [ ! -e /dev/full ]; then echo "skip: no /dev/full"; continue; fi
+# FAULT: blocked, full or readonly
+unwritable_save_never_strands_the_player() {
+  local fault=$1 dir="$work/$1" old="$work/$1.old" run=("$exe") out held again
+  if [ "$fault" = full ] && [ ! -e /dev/full ]; then echo "skip: no /dev/full"; return 0; fi
   printf 'stage 1\nautoplay\nframes 30\n' | "$exe" --headless --seed 3 --save-dir "$dir" > /dev/null
-  old="$work/$fault.old"
   cp "$dir/Data/PlayerData" "$old"
-  run=("$exe")
   case $fault in
     blocked) mkdir "$dir/Data/PlayerData.tmp" ;;  # a folder where the temporary file goes
     full) ln -s /dev/full "$dir/Data/PlayerData.tmp" ;;
@@ -49,6 +51,7 @@ for fault in blocked full readonly; do
       chown -R 65534:65534 "$dir" 2>/dev/null || true
       run=("${player[@]}" "$exe")
       chmod 555 "$dir/Data" ;;
+    *) fail "no such fault: $fault" ;;
   esac
   start_game "${run[@]}" --headless --seed 3 --save-dir "$dir"
   out=$(say "stage 0" autoplay "frames 300")
@@ -68,44 +71,67 @@ for fault in blocked full readonly; do
   stop_game
   again=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
   [ "$(record_of "$again")" = "$held" ] || fail "$fault: the file does not hold the whole record: $held vs $(record_of "$again")"
-done
+}
 
 # --- a held needle on a gem pays it once while saves fail
-dir="$work/gem"
-mkdir -p "$dir/Data/PlayerData.tmp"
-out=$(printf 'stage 2\npress\nneedle-to -1.655 1.293\nframes 60\ndump\n' | "$exe" --headless --seed 3 --save-dir "$dir")
-[ "$(jq '.Record.Gem' <<< "$out")" = 10 ] || fail "the gem paid $(jq '.Record.Gem' <<< "$out") gems"
-[ "$(jq '[.Items[] | select(.kind == "gem")] | length' <<< "$out")" = 1 ] || fail "the gem stayed on the candy"
+held_needle_pays_a_gem_once_while_saves_fail() {
+  local dir="$work/gem" out
+  mkdir -p "$dir/Data/PlayerData.tmp"
+  out=$(printf 'stage 2\npress\nneedle-to -1.655 1.293\nframes 60\ndump\n' | "$exe" --headless --seed 3 --save-dir "$dir")
+  [ "$(jq '.Record.Gem' <<< "$out")" = 10 ] || fail "the gem paid $(jq '.Record.Gem' <<< "$out") gems"
+  [ "$(jq '[.Items[] | select(.kind == "gem")] | length' <<< "$out")" = 1 ] || fail "the gem stayed on the candy"
+}
 
 # --- a save made in the last frame is on disk after a clean exit
-dir="$work/exit"
-printf 'stage 2\npress\nneedle-to -1.655 1.293\nframes 16\n' | "$exe" --headless --seed 3 --save-dir "$dir" > /dev/null
-out=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
-[ "$(jq '.Record.Gem' <<< "$out")" = 10 ] || fail "the last save before the end was lost"
+last_frame_save_is_on_disk_after_exit() {
+  local dir="$work/exit" out
+  printf 'stage 2\npress\nneedle-to -1.655 1.293\nframes 16\n' | "$exe" --headless --seed 3 --save-dir "$dir" > /dev/null
+  out=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
+  [ "$(jq '.Record.Gem' <<< "$out")" = 10 ] || fail "the last save before the end was lost"
+}
 
 # --- a key or IV of the wrong length is named at start and the default kept
-for bad in "save.key=short" "save.iv="; do
-  dir="$work/key-${bad%%=*}"
+# SETTING: key (too short) or iv (empty)
+bad_key_setting_is_named_and_the_default_kept() {
+  local bad out
+  case $1 in
+    key) bad="save.key=short" ;;
+    iv) bad="save.iv=" ;;
+    *) fail "no such setting: $1" ;;
+  esac
+  local dir="$work/key-${bad%%=*}"
   printf 'stage 1\nautoplay\nframes 30\n' | "$exe" --headless --seed 3 --save-dir "$dir" --set "$bad" > /dev/null 2> "$work/key.err"
   grep -q "${bad%%=*} must be exactly 16 bytes" "$work/key.err" || { cat "$work/key.err"; fail "$bad was not named at start"; }
   ! grep -q "short" "$work/key.err" || fail "the key's value was shown"
   out=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")  # the default key
   [ "$(jq '.Record.Key' <<< "$out")" = 1 ] || fail "with $bad the record was not saved under the default key"
-done
+}
 
 # --- two unreadable starts in a row keep both files
-dir="$work/twice"
-mkdir -p "$dir/Data"
-printf 'first damaged save.' > "$dir/Data/PlayerData"
-out1=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
-sleep 0.01
-printf 'second damaged save' > "$dir/Data/PlayerData"
-out2=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
-kept=("$dir"/Data/PlayerData.unreadable-*)
-[ "${#kept[@]}" -eq 2 ] || fail "expected two kept copies, found: ${kept[*]}"
-[ "$(cat "${kept[0]}")" = "first damaged save." ] || fail "the first kept copy was overwritten"
-[ "$(cat "${kept[1]}")" = "second damaged save" ] || fail "the second copy was not kept"
-has "$out1" "kept it as ${kept[0]}" || fail "the log did not say where the first copy went"
-has "$out2" "kept it as ${kept[1]}" || fail "the log did not say where the second copy went"
+two_unreadable_starts_keep_both_files() {
+  local dir="$work/twice" out1 out2 kept
+  mkdir -p "$dir/Data"
+  printf 'first damaged save.' > "$dir/Data/PlayerData"
+  out1=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
+  sleep 0.01
+  printf 'second damaged save' > "$dir/Data/PlayerData"
+  out2=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
+  kept=("$dir"/Data/PlayerData.unreadable-*)
+  [ "${#kept[@]}" -eq 2 ] || fail "expected two kept copies, found: ${kept[*]}"
+  [ "$(cat "${kept[0]}")" = "first damaged save." ] || fail "the first kept copy was overwritten"
+  [ "$(cat "${kept[1]}")" = "second damaged save" ] || fail "the second copy was not kept"
+  has "$out1" "kept it as ${kept[0]}" || fail "the log did not say where the first copy went"
+  has "$out2" "kept it as ${kept[1]}" || fail "the log did not say where the second copy went"
+}
 
+if [ $# -gt 1 ]; then
+  declare -F "$2" > /dev/null || fail "no such section: $2"
+  "${@:2}"
+else
+  for fault in blocked full readonly; do unwritable_save_never_strands_the_player "$fault"; done
+  held_needle_pays_a_gem_once_while_saves_fail
+  last_frame_save_is_on_disk_after_exit
+  for setting in key iv; do bad_key_setting_is_named_and_the_default_kept "$setting"; done
+  two_unreadable_starts_keep_both_files
+fi
 echo "save checks passed"
