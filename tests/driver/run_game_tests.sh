@@ -25,13 +25,16 @@ same_seed_same_output() {
   cmp -s "$work/a.out" "$work/b.out" || { diff "$work/a.out" "$work/b.out" | head; fail "same seed, different output"; }
 }
 
-# --- the save across runs: written on the first change, loaded by the next
-# run, and a damaged one kept aside
-save_across_runs() {
-  # The save folder exists from the start; the first change writes the record.
+# --- the save folder exists from the start; nothing changed, nothing written
+save_folder_at_start_and_no_record_before_a_change() {
   printf 'frames 1\n' | "$exe" --headless --save-dir "$work/fresh" > /dev/null
   [ -d "$work/fresh/Data" ] || fail "no Data folder after start"
   [ ! -e "$work/fresh/Data/PlayerData" ] || fail "a record was written with nothing changed"
+}
+
+# --- the save across runs: written on the first change, loaded by the next
+# run, and a damaged one kept aside
+save_across_runs() {
   "$exe" --headless --seed 5 --save-dir "$work/runs" --script "$work/play.txt" > "$work/runs.out"
   [ -s "$work/runs/Data/PlayerData" ] || fail "no record after picking up a key"
   grep -q '"Result":"clear 3"' "$work/runs.out" || fail "stage 2 was not cleared"
@@ -78,6 +81,7 @@ if [ $# -gt 1 ]; then
   "$2"
 else
   same_seed_same_output
+  save_folder_at_start_and_no_record_before_a_change
   save_across_runs
   bad_settings_file_is_named_and_the_game_goes_on
   no_display_points_at_headless
