@@ -37,14 +37,33 @@ void FillCircle(Image& img, Vec2 c, float r, Color col) {
       if (x1 <= x0) x0 = x1 = b.x1;
     }
     PaintSdf(img, {b.x0, y, x0, y + 1}, col, sd);
-    for (uint8_t* p = x0 < x1 ? img.Pixel(x0, y) : nullptr; p && p < img.Pixel(x0, y) + 4 * (x1 - x0); p += 4)
-      std::copy(fill, fill + 4, p);
+    if (x0 < x1) FillPixels(img.Pixel(x0, y), x1 - x0, fill);
     PaintSdf(img, {x1, y, b.x1, y + 1}, col, sd);
   }
 }
 
 void Ring(Image& img, Vec2 c, float r, float w, Color col) {
-  PaintSdf(img, Around(c, c, r + w + 1), col, [&](Vec2 p) { return std::abs((p - c).Length() - r) - w / 2; });
+  auto sd = [&](Vec2 p) { return std::abs((p - c).Length() - r) - w / 2; };
+  const engine::IntRect b = Around(c, c, r + w + 1).Clamped(img.width, img.height);
+  // Only the band paints (coverage is nil half a pixel out): each row works
+  // out its one or two runs across the band, with a pixel to spare each side.
+  const float outer = r + w / 2 + 1.5f, inner = r - w / 2 - 1.5f;
+  for (int y = b.y0; y < b.y1; ++y) {
+    const float dy = std::abs(y + 0.5f - c.y);
+    if (dy >= outer) continue;
+    const float out_half = std::sqrt(outer * outer - dy * dy);
+    const float in_half = inner > 0 && dy < inner ? std::sqrt(inner * inner - dy * dy) : 0;
+    const int left0 = std::max(b.x0, (int)std::floor(c.x - out_half - 0.5f) - 1);
+    const int left1 = std::min(b.x1, (int)std::ceil(c.x - in_half - 0.5f) + 1);
+    const int right0 = std::max(b.x0, (int)std::floor(c.x + in_half - 0.5f) - 1);
+    const int right1 = std::min(b.x1, (int)std::ceil(c.x + out_half - 0.5f) + 2);
+    if (left1 >= right0) {  // the runs meet: paint them as one, each pixel once
+      PaintSdf(img, {left0, y, right1, y + 1}, col, sd);
+      continue;
+    }
+    PaintSdf(img, {left0, y, left1, y + 1}, col, sd);
+    PaintSdf(img, {right0, y, right1, y + 1}, col, sd);
+  }
 }
 
 void FillRoundRect(Image& img, engine::Rect r, float rad, Color col) {
