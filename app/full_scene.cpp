@@ -5,6 +5,7 @@
 #include "app/game_scene.h"
 #include "app/screens_dump.h"
 #include "content/art.h"
+#include "content/sounds.h"
 #include "engine/scene_tree.h"
 #include "game/ads_hooks.h"
 #include "screens/screens.h"
@@ -14,7 +15,7 @@ GameScene BuildFullScene(engine::SceneTree& tree) {
   RegisterScreensDump();
   ads::RegisterAdDriverCommands();
   const content::Art& art = content::GameArt();
-  GameScene scene = BuildGameScene(tree, art);
+  GameScene scene = BuildGameScene(tree, art, content::GameSounds());
   BuildScreens(*scene.game, *scene.popups, art);
   AddDecorations(tree, scene);
   AdmobManager& ads = ads::CreateAdServices(tree);

@@ -329,23 +329,32 @@ Samples Scrape() {
   return out;
 }
 
-Sounds MakeSounds() {
+// The clips by name; `clip(name, make)` turns each into a clip, `make`
+// giving its samples.
+template <class MakeClip>
+Sounds NameSounds(MakeClip clip) {
   Sounds s;
-  s.music = Clip("music", Music());
-  s.break_sound = Clip("break", FadeOut(Break()));
-  s.clear_sound = Clip("clear", FadeOut(Clear()));
-  s.fail_sound = Clip("fail", FadeOut(Fail()));
-  s.pick_sound = Clip("pick", FadeOut(Chime()));
-  s.click_sound = Clip("click", FadeOut(Click()));
-  s.pop_sound = Clip("pop", FadeOut(Pop()));
-  for (int k = 1; k <= 3; ++k) s.star_sounds.push_back(Clip("stars " + std::to_string(k), FadeOut(Stars(k))));
-  s.scrape_sound = Clip("scrape", Scrape());
+  s.music = clip("music", [] { return Music(); });
+  s.break_sound = clip("break", [] { return FadeOut(Break()); });
+  s.clear_sound = clip("clear", [] { return FadeOut(Clear()); });
+  s.fail_sound = clip("fail", [] { return FadeOut(Fail()); });
+  s.pick_sound = clip("pick", [] { return FadeOut(Chime()); });
+  s.click_sound = clip("click", [] { return FadeOut(Click()); });
+  s.pop_sound = clip("pop", [] { return FadeOut(Pop()); });
+  for (int k = 1; k <= 3; ++k)
+    s.star_sounds.push_back(clip("stars " + std::to_string(k), [k] { return FadeOut(Stars(k)); }));
+  s.scrape_sound = clip("scrape", [] { return Scrape(); });
   return s;
 }
 }  // namespace
 
 const Sounds& GameSounds() {
-  static const Sounds sounds = MakeSounds();
+  static const Sounds sounds = NameSounds([](std::string name, auto make) { return Clip(std::move(name), make()); });
+  return sounds;
+}
+
+const Sounds& QuietSounds() {
+  static const Sounds sounds = NameSounds([](std::string name, auto) { return Clip(std::move(name), Samples(64, 0.f)); });
   return sounds;
 }
 

@@ -20,5 +20,8 @@ struct Sounds {
 
 // Made once; later calls return the same clips.
 const Sounds& GameSounds();
+// The same clips by the same names, each a moment of silence, made in a
+// blink: for tests that never listen (headless play only lists what played).
+const Sounds& QuietSounds();
 
 }  // namespace content
