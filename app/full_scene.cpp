@@ -15,8 +15,9 @@ GameScene BuildFullScene(engine::SceneTree& tree) {
   RegisterScreensDump();
   ads::RegisterAdDriverCommands();
   const content::Art& art = content::GameArt();
-  GameScene scene = BuildGameScene(tree, art, content::GameSounds());
-  BuildScreens(*scene.game, *scene.popups, art);
+  const content::Sounds& sounds = content::GameSounds();
+  GameScene scene = BuildGameScene(tree, art, sounds);
+  BuildScreens(*scene.game, *scene.popups, art, sounds);
   AddDecorations(tree, scene);
   AdmobManager& ads = ads::CreateAdServices(tree);
   ads.rects = {scene.hud->Get<engine::UiRect>()};  // the play screen stays above the banner

@@ -157,25 +157,4 @@ Sprite GiftSprite() {
   return s;
 }
 
-SoundClipPtr MarkSound() {
-  static const SoundClipPtr clip = [] {
-    auto c = std::make_shared<SoundClip>();
-    c->name = "mark";
-    constexpr int kRate = 44100;
-    const int n = kRate / 7;
-    uint32_t seed = 11;
-    float prev = 0;
-    for (int i = 0; i < n; ++i) {
-      float t = (float)i / kRate;
-      seed = seed * 1664525u + 1013904223u;
-      float noise = (float)(seed >> 8) / 8388608.f - 1;
-      prev = prev * 0.7f + noise * 0.3f;
-      float thump = std::sin(2 * 3.14159265f * 110 * t);
-      c->samples.push_back((0.35f * prev + 0.3f * thump) * std::exp(-t * 28));
-    }
-    return SoundClipPtr(c);
-  }();
-  return clip;
-}
-
 }  // namespace screens

@@ -11,7 +11,7 @@ GameScene BuildSessionScene(engine::SceneTree& tree, Build build, const content:
   GameScene scene = BuildGameScene(tree, art, content::QuietSounds());
   if (build == Build::PlayScreens) {
     RegisterScreensDump();
-    BuildScreens(*scene.game, *scene.popups, art);
+    BuildScreens(*scene.game, *scene.popups, art, content::QuietSounds());
   }
   return scene;
 }
