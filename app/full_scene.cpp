@@ -5,6 +5,7 @@
 #include "app/game_scene.h"
 #include "app/screens_dump.h"
 #include "content/art.h"
+#include "content/sounds.h"
 #include "engine/scene_tree.h"
 #include "game/ads_hooks.h"
 #include "screens/screens.h"
@@ -14,8 +15,9 @@ GameScene BuildFullScene(engine::SceneTree& tree) {
   RegisterScreensDump();
   ads::RegisterAdDriverCommands();
   const content::Art& art = content::GameArt();
-  GameScene scene = BuildGameScene(tree, art);
-  BuildScreens(*scene.game, *scene.popups, art);
+  const content::Sounds& sounds = content::GameSounds();
+  GameScene scene = BuildGameScene(tree, art, sounds);
+  BuildScreens(*scene.game, *scene.popups, art, sounds);
   AddDecorations(tree, scene);
   AdmobManager& ads = ads::CreateAdServices(tree);
   ads.rects = {scene.hud->Get<engine::UiRect>()};  // the play screen stays above the banner

@@ -114,15 +114,15 @@ struct Sounds {
   AudioSource* crack = nullptr;
 };
 
-Sounds BuildSounds(SceneTree& tree) {
+Sounds BuildSounds(SceneTree& tree, const content::Sounds& clips) {
   Node& sound = tree.CreateNode("Sound");
   auto& bgm = sound.Add<AudioSource>();
-  bgm.clip = content::GameSounds().music;
+  bgm.clip = clips.music;
   bgm.loop = true;
   bgm.volume = 0.6f;
   bgm.play_on_start = true;
   auto& break_src = tree.CreateNode("BreakSound", &sound).Add<AudioSource>();
-  break_src.clip = content::GameSounds().break_sound;
+  break_src.clip = clips.break_sound;
   return {&bgm, &break_src};
 }
 
@@ -218,12 +218,12 @@ void SteerNeedleFromPlayArea(PointerArea& area, Needle& needle_component) {
 }
 }  // namespace
 
-GameScene BuildGameScene(SceneTree& tree, const content::Art& art) {
+GameScene BuildGameScene(SceneTree& tree, const content::Art& art, const content::Sounds& clips) {
   Camera& cam = BuildCamera(tree);
   SpriteRenderer& plate = BuildPlate(tree, art);
   Needle& needle = *BuildNeedle(tree, art).Get<Needle>();
-  Sounds sounds = BuildSounds(tree);
-  SetUpGameSounds(sounds.music->node(), needle);
+  Sounds sounds = BuildSounds(tree, clips);
+  SetUpGameSounds(sounds.music->node(), needle, clips);
   PlayScreen ui = BuildCanvas(tree);
   BuildTopBar(ui, art);
   // Created now: it fixes the save folder and loads the record.

@@ -7,6 +7,7 @@ class Node;
 }  // namespace engine
 namespace content {
 struct Art;
+struct Sounds;
 }  // namespace content
 class GameSystem;
 
@@ -17,7 +18,8 @@ struct GameScene {
   engine::Node* popups = nullptr;    // where screens and popups go, above the HUD
 };
 
-// `art`: the game's pictures (content::GameArt()), or flat stand-ins in tests.
-GameScene BuildGameScene(engine::SceneTree& tree, const content::Art& art);
+// `art` and `sounds`: the game's own (content::GameArt(), GameSounds()), or
+// flat and quiet stand-ins in tests.
+GameScene BuildGameScene(engine::SceneTree& tree, const content::Art& art, const content::Sounds& sounds);
 // The driver's game commands (needle-to, autoplay) and dump fields.
 void RegisterGameDriver();

@@ -43,8 +43,7 @@ class NeedleScrape : public ComponentOf<NeedleScrape> {
 };
 }  // namespace
 
-void SetUpGameSounds(Node& owner, Needle& needle) {
-  const content::Sounds& s = content::GameSounds();
+void SetUpGameSounds(Node& owner, Needle& needle, const content::Sounds& s) {
   SetEffect("click", s.click_sound);
   SetEffect("pick", s.pick_sound);
   SetEffect("pop", s.pop_sound);

@@ -5,7 +5,10 @@
 #include "engine/node.h"
 
 class Needle;
+namespace content {
+struct Sounds;
+}
 
-// Names the effects and puts the scrape's watcher on `owner` (any object
-// that lives as long as the scene).
-void SetUpGameSounds(engine::Node& owner, Needle& needle);
+// Names the effects from `sounds` and puts the scrape's watcher on `owner`
+// (any object that lives as long as the scene).
+void SetUpGameSounds(engine::Node& owner, Needle& needle, const content::Sounds& sounds);

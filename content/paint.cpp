@@ -23,38 +23,79 @@ void FillCircle(Image& img, Vec2 c, float r, Color col) {
   if (col.a < 1) return PaintSdf(img, b, col, sd);
   // Pixels a pixel or more inside the edge are plainly the colour whatever
   // lies under them (the opaque case of BlendPixel): a row's run of them is
-  // copied; the rim is painted as any shape. Most of a plate is inside.
+  // copied; the rim is painted as any shape, and nothing past it (coverage is
+  // nil half a pixel out). Most of a plate is inside.
   b = b.Clamped(img.width, img.height);
   const uint8_t fill[4] = {ToByte(col.r), ToByte(col.g), ToByte(col.b), 255};
-  const float inner = r - 1.5f;
+  const float inner = r - 1.5f, outer = r + 1.5f;
   for (int y = b.y0; y < b.y1; ++y) {
     const float dy = y + 0.5f - c.y;
-    int x0 = b.x1, x1 = b.x1;  // the run inside: [x0, x1)
+    if (std::abs(dy) >= outer) continue;
+    const float out_half = std::sqrt(outer * outer - dy * dy);
+    const int rim0 = std::max(b.x0, (int)std::floor(c.x - out_half - 0.5f) - 1);
+    const int rim1 = std::min(b.x1, (int)std::ceil(c.x + out_half - 0.5f) + 2);
+    int x0 = rim1, x1 = rim1;  // the run inside: [x0, x1)
     if (inner > 0 && std::abs(dy) < inner) {
       const float half = std::sqrt(inner * inner - dy * dy);
-      x0 = std::max(b.x0, (int)std::ceil(c.x - half - 0.5f));
-      x1 = std::min(b.x1, (int)std::floor(c.x + half - 0.5f) + 1);
-      if (x1 <= x0) x0 = x1 = b.x1;
+      x0 = std::max(rim0, (int)std::ceil(c.x - half - 0.5f));
+      x1 = std::min(rim1, (int)std::floor(c.x + half - 0.5f) + 1);
+      if (x1 <= x0) x0 = x1 = rim1;
     }
-    PaintSdf(img, {b.x0, y, x0, y + 1}, col, sd);
-    for (uint8_t* p = x0 < x1 ? img.Pixel(x0, y) : nullptr; p && p < img.Pixel(x0, y) + 4 * (x1 - x0); p += 4)
-      std::copy(fill, fill + 4, p);
-    PaintSdf(img, {x1, y, b.x1, y + 1}, col, sd);
+    PaintSdf(img, {rim0, y, x0, y + 1}, col, sd);
+    if (x0 < x1) FillPixels(img.Pixel(x0, y), x1 - x0, fill);
+    PaintSdf(img, {x1, y, rim1, y + 1}, col, sd);
   }
 }
 
 void Ring(Image& img, Vec2 c, float r, float w, Color col) {
-  PaintSdf(img, Around(c, c, r + w + 1), col, [&](Vec2 p) { return std::abs((p - c).Length() - r) - w / 2; });
+  auto sd = [&](Vec2 p) { return std::abs((p - c).Length() - r) - w / 2; };
+  const engine::IntRect b = Around(c, c, r + w + 1).Clamped(img.width, img.height);
+  // Only the band paints (coverage is nil half a pixel out): each row works
+  // out its one or two runs across the band, with a pixel to spare each side.
+  const float outer = r + w / 2 + 1.5f, inner = r - w / 2 - 1.5f;
+  for (int y = b.y0; y < b.y1; ++y) {
+    const float dy = std::abs(y + 0.5f - c.y);
+    if (dy >= outer) continue;
+    const float out_half = std::sqrt(outer * outer - dy * dy);
+    const float in_half = inner > 0 && dy < inner ? std::sqrt(inner * inner - dy * dy) : 0;
+    const int left0 = std::max(b.x0, (int)std::floor(c.x - out_half - 0.5f) - 1);
+    const int left1 = std::min(b.x1, (int)std::ceil(c.x - in_half - 0.5f) + 1);
+    const int right0 = std::max(b.x0, (int)std::floor(c.x + in_half - 0.5f) - 1);
+    const int right1 = std::min(b.x1, (int)std::ceil(c.x + out_half - 0.5f) + 2);
+    if (left1 >= right0) {  // the runs meet: paint them as one, each pixel once
+      PaintSdf(img, {left0, y, right1, y + 1}, col, sd);
+      continue;
+    }
+    PaintSdf(img, {left0, y, left1, y + 1}, col, sd);
+    PaintSdf(img, {right0, y, right1, y + 1}, col, sd);
+  }
 }
 
 void FillRoundRect(Image& img, engine::Rect r, float rad, Color col) {
   Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
   Vec2 half{r.w / 2 - rad, r.h / 2 - rad};
-  PaintSdf(img, Around({r.x, r.y}, {r.x + r.w, r.y + r.h}, 1), col, [&](Vec2 p) {
+  auto sd = [&](Vec2 p) {
     Vec2 d{std::abs(p.x - centre.x) - half.x, std::abs(p.y - centre.y) - half.y};
     Vec2 o{std::max(d.x, 0.f), std::max(d.y, 0.f)};
     return o.Length() + std::min(std::max(d.x, d.y), 0.f) - rad;
-  });
+  };
+  const engine::IntRect b = Around({r.x, r.y}, {r.x + r.w, r.y + r.h}, 1).Clamped(img.width, img.height);
+  if (col.a < 1 || rad < 1.5f) return PaintSdf(img, b, col, sd);
+  // As a filled circle: between the rounded corners, a row's pixels more
+  // than a pixel and a half inside the sides are the plain colour.
+  const uint8_t fill[4] = {ToByte(col.r), ToByte(col.g), ToByte(col.b), 255};
+  const float run_half = half.x + rad - 1.5f;
+  for (int y = b.y0; y < b.y1; ++y) {
+    int x0 = b.x1, x1 = b.x1;
+    if (std::abs(y + 0.5f - centre.y) <= half.y) {
+      x0 = std::max(b.x0, (int)std::ceil(centre.x - run_half - 0.5f));
+      x1 = std::min(b.x1, (int)std::floor(centre.x + run_half - 0.5f) + 1);
+      if (x1 <= x0) x0 = x1 = b.x1;
+    }
+    PaintSdf(img, {b.x0, y, x0, y + 1}, col, sd);
+    if (x0 < x1) FillPixels(img.Pixel(x0, y), x1 - x0, fill);
+    PaintSdf(img, {x1, y, b.x1, y + 1}, col, sd);
+  }
 }
 
 bool Inside(const Polygon& poly, Vec2 p) {

@@ -2,7 +2,9 @@
 // Small painting helpers for the generated art. Coordinates are image
 // pixels, y up; every shape is drawn with a one-pixel soft edge.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/image.h"
@@ -17,9 +19,14 @@ using engine::Vec2;
 using Polygon = std::vector<Vec2>;
 
 // Coverage 0..1 from a signed distance (negative inside).
-inline float Coverage(float sd) { return std::clamp(0.5f - sd, 0.f, 1.f); }
+// (Written out rather than std::clamp: these run per pixel, and a Debug
+// build calls every std:: helper.)
+inline float Coverage(float sd) {
+  const float v = 0.5f - sd;
+  return v < 0 ? 0 : v > 1 ? 1 : v;
+}
 
-inline uint8_t ToByte(float v) { return (uint8_t)(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+inline uint8_t ToByte(float v) { return (uint8_t)((v < 0 ? 0 : v > 1 ? 1 : v) * 255.f + 0.5f); }
 
 // Blends `c` with coverage `a` over the RGBA pixel at `p`.
 inline void BlendPixel(uint8_t* p, Color c, float a) {
@@ -36,6 +43,18 @@ inline void BlendPixel(uint8_t* p, Color c, float a) {
   p[1] = ToByte(mix(c.g, p[1]));
   p[2] = ToByte(mix(c.b, p[2]));
   p[3] = ToByte(oa);
+}
+
+// Writes one RGBA pixel `count` times from `p` on: copies of what is already
+// written, doubling, so a long run costs a few calls even unoptimised.
+inline void FillPixels(uint8_t* p, int count, const uint8_t rgba[4]) {
+  if (count <= 0) return;
+  std::memcpy(p, rgba, 4);
+  for (size_t done = 4, total = (size_t)count * 4; done < total;) {
+    const size_t n = std::min(done, total - done);
+    std::memcpy(p + done, p, n);
+    done += n;
+  }
 }
 
 // Blends `c` over the pixel with coverage `a`; outside the image nothing.
@@ -62,12 +81,18 @@ void FillPolygon(Image& img, const Polygon& poly, Color c);
 void Stroke(Image& img, Vec2 a, Vec2 b, float width, Color c);
 void StrokePolyline(Image& img, const Polygon& pts, bool closed, float width, Color c);
 
-// Distance from p to segment ab (inline: the art calls it per pixel and edge).
+// Distance from p to segment ab (inline: the art calls it per pixel and
+// edge). Plain float arithmetic, so a Debug build runs it at a fair speed too.
 inline float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
-  Vec2 ab = b - a, ap = p - a;
-  float len2 = ab.x * ab.x + ab.y * ab.y;
-  float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.f, 1.f) : 0.f;
-  return (p - (a + ab * t)).Length();
+  const float abx = b.x - a.x, aby = b.y - a.y;
+  const float len2 = abx * abx + aby * aby;
+  float t = 0;
+  if (len2 > 0) {
+    t = ((p.x - a.x) * abx + (p.y - a.y) * aby) / len2;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+  }
+  const float dx = p.x - (a.x + abx * t), dy = p.y - (a.y + aby * t);
+  return std::sqrt(dx * dx + dy * dy);
 }
 // Even-odd inside test.
 bool Inside(const Polygon& poly, Vec2 p);

@@ -329,23 +329,51 @@ Samples Scrape() {
   return out;
 }
 
-Sounds MakeSounds() {
+// A short knock: a low thump under a little filtered noise, quickly gone;
+// a 2 ms rise so it starts without a click.
+Samples Knock() {
+  const int n = kRate / 7;
+  Samples out;
+  uint32_t seed = 11;
+  float prev = 0;
+  for (int i = 0; i < n; ++i) {
+    float t = (float)i / kRate;
+    seed = seed * 1664525u + 1013904223u;
+    float noise = (float)(seed >> 8) / 8388608.f - 1;
+    prev = prev * 0.7f + noise * 0.3f;
+    float thump = std::sin(2 * 3.14159265f * 110 * t);
+    out.push_back((0.35f * prev + 0.3f * thump) * std::exp(-t * 28) * std::min(1.f, t / 0.002f));
+  }
+  return out;
+}
+
+// The clips by name; `clip(name, make)` turns each into a clip, `make`
+// giving its samples.
+template <class MakeClip>
+Sounds NameSounds(MakeClip clip) {
   Sounds s;
-  s.music = Clip("music", Music());
-  s.break_sound = Clip("break", FadeOut(Break()));
-  s.clear_sound = Clip("clear", FadeOut(Clear()));
-  s.fail_sound = Clip("fail", FadeOut(Fail()));
-  s.pick_sound = Clip("pick", FadeOut(Chime()));
-  s.click_sound = Clip("click", FadeOut(Click()));
-  s.pop_sound = Clip("pop", FadeOut(Pop()));
-  for (int k = 1; k <= 3; ++k) s.star_sounds.push_back(Clip("stars " + std::to_string(k), FadeOut(Stars(k))));
-  s.scrape_sound = Clip("scrape", Scrape());
+  s.music = clip("music", [] { return Music(); });
+  s.break_sound = clip("break", [] { return FadeOut(Break()); });
+  s.clear_sound = clip("clear", [] { return FadeOut(Clear()); });
+  s.fail_sound = clip("fail", [] { return FadeOut(Fail()); });
+  s.pick_sound = clip("pick", [] { return FadeOut(Chime()); });
+  s.click_sound = clip("click", [] { return FadeOut(Click()); });
+  s.pop_sound = clip("pop", [] { return FadeOut(Pop()); });
+  for (int k = 1; k <= 3; ++k)
+    s.star_sounds.push_back(clip("stars " + std::to_string(k), [k] { return FadeOut(Stars(k)); }));
+  s.scrape_sound = clip("scrape", [] { return Scrape(); });
+  s.mark_sound = clip("mark", [] { return FadeOut(Knock()); });
   return s;
 }
 }  // namespace
 
 const Sounds& GameSounds() {
-  static const Sounds sounds = MakeSounds();
+  static const Sounds sounds = NameSounds([](std::string name, auto make) { return Clip(std::move(name), make()); });
+  return sounds;
+}
+
+const Sounds& QuietSounds() {
+  static const Sounds sounds = NameSounds([](std::string name, auto) { return Clip(std::move(name), Samples(64, 0.f)); });
   return sounds;
 }
 

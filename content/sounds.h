@@ -16,9 +16,13 @@ struct Sounds {
   engine::SoundClipPtr pop_sound;    // a chest box opens
   std::vector<engine::SoundClipPtr> star_sounds;  // [k]: the tones of k + 1 stars, rising
   engine::SoundClipPtr scrape_sound;  // loops while the needle cuts
+  engine::SoundClipPtr mark_sound;    // a short knock with each fail mark
 };
 
 // Made once; later calls return the same clips.
 const Sounds& GameSounds();
+// The same clips by the same names, each a moment of silence, made in a
+// blink: for tests that never listen (headless play only lists what played).
+const Sounds& QuietSounds();
 
 }  // namespace content

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <vector>
 
 #include "carving/dalgona.h"
 #include "carving/destructible_layer.h"
@@ -29,17 +30,25 @@ float Number(const nlohmann::json& j, const char* key, float def, const std::str
 }
 
 // Farthest distance from the centre, along the direction `deg`, of the line
-// band or anything inside the shape.
+// band or anything inside the shape: the last of the ray's samples, 0.01
+// apart, that is within `band` of the line or inside it.
 float ShapeReach(const Outline& o, float deg, float band) {
   Vec2 dir{std::cos(deg * kPi / 180), std::sin(deg * kPi / 180)};
-  float reach = 0;
-  for (float t = 0; t < 4; t += 0.01f) {
-    Vec2 p = dir * t;
+  std::vector<float> ts;  // the samples, summed as the item positions always were
+  for (float t = 0; t < 4; t += 0.01f) ts.push_back(t);
+  // Walked from the outside in. A miss at distance `d` from the line has no
+  // hit within `d - band` of it (the distance changes no faster than the
+  // position, and the shape's edge is farther still), so those samples are
+  // skipped; a small allowance keeps rounding on the safe side.
+  for (size_t k = ts.size(); k-- > 0;) {
+    Vec2 p = dir * ts[k];
     float d = 1e9f;
     for (size_t i = 0; i < o.size(); ++i) d = std::min(d, SegmentDistance(p, o[i], o[(i + 1) % o.size()]));
-    if (d <= band || Inside(o, p)) reach = t;
+    if (d <= band || Inside(o, p)) return ts[k];
+    const float no_hit_above = ts[k] - ((d - band) * 0.99f - 1e-4f);
+    while (k > 0 && ts[k - 1] > no_hit_above) --k;
   }
-  return reach;
+  return 0;
 }
 
 // An item on the outer ring: between the shape and the candy's edge.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace engine {
 
@@ -28,8 +29,8 @@ Image& Image::operator=(const Image& o) {
 Image::Image(int w, int h, Color fill) : width(w), height(h), rgba((size_t)w * h * 4), uid(g_next_uid++) {
   uint8_t c[4] = {(uint8_t)std::lround(fill.r * 255), (uint8_t)std::lround(fill.g * 255),
                   (uint8_t)std::lround(fill.b * 255), (uint8_t)std::lround(fill.a * 255)};
-  for (size_t i = 0; i < rgba.size(); i += 4)
-    for (int k = 0; k < 4; ++k) rgba[i + k] = c[k];
+  if ((c[0] | c[1] | c[2] | c[3]) == 0) return;  // the vector starts cleared
+  for (uint8_t* p = rgba.data(), *end = p + rgba.size(); p < end; p += 4) std::memcpy(p, c, 4);
 }
 
 void Image::MarkChanged(IntRect r) {

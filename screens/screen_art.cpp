@@ -1,5 +1,6 @@
 #include "screens/screen_art.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -27,13 +28,13 @@ float RoundRectDistance(Vec2 p, Vec2 centre, Vec2 half, float radius) {
   return o.Length() + std::min(std::max(d.x, d.y), 0.f) - radius;
 }
 
-void Put(Image& img, int x, int y, Color c) {
-  uint8_t* p = img.Pixel(x, y);
+void ToPixel(uint8_t* p, Color c) {
   p[0] = (uint8_t)std::lround(std::clamp(c.r, 0.f, 1.f) * 255);
   p[1] = (uint8_t)std::lround(std::clamp(c.g, 0.f, 1.f) * 255);
   p[2] = (uint8_t)std::lround(std::clamp(c.b, 0.f, 1.f) * 255);
   p[3] = (uint8_t)std::lround(std::clamp(c.a, 0.f, 1.f) * 255);
 }
+void Put(Image& img, int x, int y, Color c) { ToPixel(img.Pixel(x, y), c); }
 
 Color Mix(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
@@ -48,20 +49,50 @@ ImagePtr PaintCard(Vec2 size, Vec2 window_centre, float window_radius) {
   const Vec2 wc = centre + window_centre * kScale;
   const float wr = window_radius * kScale, ring = 7 * kScale;
   const Color dim = colors::kDim;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      Vec2 p{x + 0.5f, y + 0.5f};
-      float sd = RoundRectDistance(p, centre, half, radius);
-      // The corners outside the rounding carry the dim laid around the card.
-      float card = content::Coverage(sd);
-      Color c = Mix(edge, Mix(face_bottom, face_top, (float)y / h), content::Coverage(sd + border));
-      if (wr > 0) c = Mix(c, edge, content::Coverage(std::abs((p - wc).Length() - wr - ring / 2) - ring / 2));
-      float a = card + dim.a * (1 - card);
-      Color out{(c.r * card + dim.r * dim.a * (1 - card)) / a, (c.g * card + dim.g * dim.a * (1 - card)) / a,
-                (c.b * card + dim.b * dim.a * (1 - card)) / a, a};
-      if (wr > 0) out.a *= 1 - content::Coverage((p - wc).Length() - wr);
-      Put(*img, x, y, out);
+  auto paint = [&](int x, int y) {
+    Vec2 p{x + 0.5f, y + 0.5f};
+    float sd = RoundRectDistance(p, centre, half, radius);
+    // The corners outside the rounding carry the dim laid around the card.
+    float card = content::Coverage(sd);
+    Color c = Mix(edge, Mix(face_bottom, face_top, (float)y / h), content::Coverage(sd + border));
+    if (wr > 0) c = Mix(c, edge, content::Coverage(std::abs((p - wc).Length() - wr - ring / 2) - ring / 2));
+    float a = card + dim.a * (1 - card);
+    Color out{(c.r * card + dim.r * dim.a * (1 - card)) / a, (c.g * card + dim.g * dim.a * (1 - card)) / a,
+              (c.b * card + dim.b * dim.a * (1 - card)) / a, a};
+    if (wr > 0) out.a *= 1 - content::Coverage((p - wc).Length() - wr);
+    Put(*img, x, y, out);
+  };
+  // Most of the card is its plain face: two pixels or more inside the border
+  // and clear of the window, where every term above comes to the row's face
+  // colour. Those runs are filled with it; the rest is painted as above.
+  const float face_half = half.x - border - 2, window_reach = wr + ring + 2;
+  for (int y = 0; y < h; ++y) {
+    int face0 = w, face1 = w, hole0 = w, hole1 = w;  // [face0, face1) minus [hole0, hole1)
+    if (std::abs(y + 0.5f - centre.y) <= half.y - radius && face_half > 0) {
+      face0 = std::max(0, (int)std::ceil(centre.x - face_half - 0.5f));
+      face1 = std::min(w, (int)std::floor(centre.x + face_half - 0.5f) + 1);
     }
+    if (const float dy = std::abs(y + 0.5f - wc.y); wr > 0 && dy < window_reach) {
+      const float reach = std::sqrt(window_reach * window_reach - dy * dy);
+      hole0 = (int)std::floor(wc.x - reach - 0.5f);
+      hole1 = (int)std::ceil(wc.x + reach - 0.5f) + 1;
+    }
+    const Color face = Mix(edge, Mix(face_bottom, face_top, (float)y / h), 1.f);
+    uint8_t bytes[4];
+    ToPixel(bytes, {face.r, face.g, face.b, 1});
+    // Painted pixel by pixel up to each plain run, and the run filled.
+    int x = 0;
+    auto fill_to = [&](int end) {
+      for (; x < end && x < face0; ++x) paint(x, y);
+      if (x < end) content::FillPixels(img->Pixel(x, y), end - x, bytes), x = end;
+    };
+    if (face0 < face1) {
+      fill_to(std::min(face1, std::max(face0, hole0)));
+      for (; x < std::min(face1, hole1) && x >= hole0; ++x) paint(x, y);
+      fill_to(face1);
+    }
+    for (; x < w; ++x) paint(x, y);
+  }
   return img;
 }
 
@@ -124,27 +155,6 @@ Sprite GiftSprite() {
     return Wrap(img, "gift");
   }();
   return s;
-}
-
-SoundClipPtr MarkSound() {
-  static const SoundClipPtr clip = [] {
-    auto c = std::make_shared<SoundClip>();
-    c->name = "mark";
-    constexpr int kRate = 44100;
-    const int n = kRate / 7;
-    uint32_t seed = 11;
-    float prev = 0;
-    for (int i = 0; i < n; ++i) {
-      float t = (float)i / kRate;
-      seed = seed * 1664525u + 1013904223u;
-      float noise = (float)(seed >> 8) / 8388608.f - 1;
-      prev = prev * 0.7f + noise * 0.3f;
-      float thump = std::sin(2 * 3.14159265f * 110 * t);
-      c->samples.push_back((0.35f * prev + 0.3f * thump) * std::exp(-t * 28));
-    }
-    return SoundClipPtr(c);
-  }();
-  return clip;
 }
 
 }  // namespace screens

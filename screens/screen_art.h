@@ -1,6 +1,5 @@
 #pragma once
-// Pictures and sounds the screens need beyond the game's shared art, made by
-// code. Each call with the same arguments returns the same picture.
+// Pictures the screens need beyond the game's shared art, made by code. Each call with the same arguments returns the same picture.
 #include "engine/image.h"
 #include "engine/math.h"
 #include "engine/render2d.h"
@@ -17,7 +16,5 @@ engine::Sprite DotSprite();
 engine::Sprite MarkSprite();
 // A small wrapped present, the gift bar's goal.
 engine::Sprite GiftSprite();
-// A short knock, played with each fail mark.
-engine::SoundClipPtr MarkSound();
 
 }  // namespace screens

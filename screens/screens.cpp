@@ -38,7 +38,7 @@ UiImage& WithTimerFace(UiImage& timer, float font_size) {
   return timer;
 }
 
-ClearPopup& BuildClear(Node& popups, GameSystem& game, const content::Art& art) {
+ClearPopup& BuildClear(Node& popups, GameSystem& game, const content::Art& art, const content::Sounds& sounds) {
   Node& root = ScreenRoot(popups, "ClearPopup");
   Node& card = Card(root, kResultCard, &kCandyWindow);
   auto& clear = root.Add<ClearPopup>();
@@ -97,13 +97,13 @@ ClearPopup& BuildClear(Node& popups, GameSystem& game, const content::Art& art) 
   clear.NextObj = &Hidden(next.node());
 
   auto& sound = root.tree().CreateNode("Sound", &root).Add<AudioSource>();
-  sound.clip = content::GameSounds().clear_sound;
+  sound.clip = sounds.clear_sound;
   clear.source = &sound;
   Hidden(root);
   return clear;
 }
 
-FailPopup& BuildFail(Node& popups, GameSystem& game) {
+FailPopup& BuildFail(Node& popups, GameSystem& game, const content::Sounds& sounds) {
   Node& root = ScreenRoot(popups, "FailPopup");
   Node& card = Card(root, kResultCard, &kCandyWindow);
   auto& fail = root.Add<FailPopup>();
@@ -130,10 +130,10 @@ FailPopup& BuildFail(Node& popups, GameSystem& game) {
   fail.RetryObj = &Hidden(retry.node());
 
   auto& before = root.tree().CreateNode("Sound", &root).Add<AudioSource>();
-  before.clip = content::GameSounds().fail_sound;
+  before.clip = sounds.fail_sound;
   fail.before = &before;
   auto& mark_sound = root.tree().CreateNode("MarkSound", &root).Add<AudioSource>();
-  mark_sound.clip = MarkSound();
+  mark_sound.clip = sounds.mark_sound;
   fail.source = &mark_sound;
   Hidden(root);
   return fail;
@@ -282,13 +282,13 @@ void BuildBonusOpener(Node& popups, BonusPopup& bonus) {
 
 }  // namespace
 
-Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art) {
+Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art, const content::Sounds& sounds) {
   Screens s;
   // Built bottom to top (see the header).
   Node& opener_slot = Stretch(popups, "BonusOpener");
   s.menus = BuildMenus(game, popups, art);
-  s.clear = &BuildClear(popups, game, art);
-  s.fail = &BuildFail(popups, game);
+  s.clear = &BuildClear(popups, game, art, sounds);
+  s.fail = &BuildFail(popups, game, sounds);
   s.bonus = &BuildBonus(popups, art);
   s.chest_room = &BuildChestRoom(popups, art);
   s.new_plate = &BuildNewPlate(popups);

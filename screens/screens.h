@@ -2,8 +2,8 @@
 // Builds the result and reward screens under the play scene's popup layer
 // and hands them to the game controller.
 //
-//   GameScene scene = BuildGameScene(tree, art);
-//   BuildScreens(*scene.game, *scene.popups, art);
+//   GameScene scene = BuildGameScene(tree, art, sounds);
+//   BuildScreens(*scene.game, *scene.popups, art, sounds);
 //
 // Every screen starts hidden. Drawing order under `popups` (later on top):
 // the bonus opener, the menus (screens/menus.h), ClearPopup, FailPopup, BonusPopup, CHESTROOMPopup,
@@ -14,6 +14,7 @@ class Node;
 }  // namespace engine
 namespace content {
 struct Art;
+struct Sounds;
 }  // namespace content
 class GameSystem;
 class ClearPopup;
@@ -35,5 +36,6 @@ struct Screens {
   Menus menus;
 };
 
-// `art`: the game's pictures (content::GameArt()), or flat stand-ins in tests.
-Screens BuildScreens(GameSystem& game, engine::Node& popups, const content::Art& art);
+// `art` and `sounds`: the game's own (content::GameArt(), GameSounds()), or
+// flat and quiet stand-ins in tests.
+Screens BuildScreens(GameSystem& game, engine::Node& popups, const content::Art& art, const content::Sounds& sounds);

@@ -21,12 +21,12 @@
 #include "game/game_system.h"
 
 // How much of the game a session builds. The parts are the game's own; only
-// the pictures are flat stand-ins (painting the real ones is most of the
-// start-up time in a Debug build).
+// the pictures are flat stand-ins and the sounds silent (making the real
+// ones is much of the start-up time in a Debug build).
 enum class Build {
   Play,         // the play scene: controller, needle, countdown, HUD, candy templates
   PlayScreens,  // and the result and reward screens
-  Whole,        // the whole game as the executable runs it: real art, adverts
+  Whole,        // the whole game as the executable runs it: real art and sound, adverts
 };
 
 // Builds that much of the game into `tree` (game_session.cpp, which keeps

@@ -107,22 +107,30 @@ TEST_F(GameFixture, FirstStageWithTheLineNearlyDoneButNotClosedCannotFinish) {
   EXPECT_FALSE(Has(out[0]["Shown"], "GameSystem/ClearObj"));
 }
 
-TEST_F(GameFixture, AutoplayClearsEveryStageWithThreeStars) {
+// Every stage, in a few runs of stages in a row that the tests play side by
+// side (in a row, so each next stage is painted ahead as in the game).
+class EveryStage : public GameFixture, public ::testing::WithParamInterface<int> {};
+constexpr int kStageShares = 6;
+
+TEST_P(EveryStage, AutoplayClearsItWithThreeStars) {
   const int stages = (int)Game().DalgonaPrefabs.size();
   ASSERT_GE(stages, 45);
-  for (int i = 0; i < stages; ++i) {
+  const int share = GetParam(), first = share * stages / kStageShares, end = (share + 1) * stages / kStageShares;
+  for (int i = first; i < end; ++i) {
     auto out = Run("stage " + std::to_string(i) + "\nautoplay\nframes 60\ndump");
     ASSERT_FALSE(out.empty());
     const json& d = out.back();
     EXPECT_EQ(d["Result"], "clear 3") << "stage " << i << ": line " << d["Line"] << " damage " << d["Damage"];
     EXPECT_TRUE(d["Items"].empty()) << "stage " << i << " left items behind";
   }
+  if (share != kStageShares - 1) return;
   auto out = Run("stage special\nautoplay\nframes 60\ndump");
   EXPECT_EQ(out.back()["Special"], true);
   EXPECT_EQ(out.back()["Result"], "clear 3");
   EXPECT_EQ(out.back()["StageText"], "LEVEL\nSPECIAL");
   EXPECT_GT(out.back()["GameTime"].get<double>(), 400);  // 414 s, little of it used
 }
+INSTANTIATE_TEST_SUITE_P(Share, EveryStage, ::testing::Range(0, kStageShares));
 
 TEST_F(GameFixture, StrayingIntoTheShapeBreaksTheCandy) {
   auto out = Run("stage 2\nautoplay stray\nframes 2\ndump\nseconds 1.2\ndump");

@@ -31,7 +31,7 @@ double LoudestRms(const std::vector<float>& s) {
 TEST(Sounds, EachIsHeardInRangeAndEndsWithoutAClick) {
   const content::Sounds& s = content::GameSounds();
   std::vector<engine::SoundClipPtr> one_shots = {s.break_sound, s.clear_sound, s.fail_sound,
-                                                 s.pick_sound,  s.click_sound, s.pop_sound};
+                                                 s.pick_sound,  s.click_sound, s.pop_sound, s.mark_sound};
   one_shots.insert(one_shots.end(), s.star_sounds.begin(), s.star_sounds.end());
   ASSERT_EQ(s.star_sounds.size(), 3u);
   for (const auto& clip : one_shots) {
