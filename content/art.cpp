@@ -342,7 +342,10 @@ Color Get(const uint8_t* p) { return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 
 LineField MeasureLine(const std::vector<Vec2>& px, int n, float reach) {
   LineField f;
   f.size = n;
-  f.dist.assign((size_t)n * n, 1e9f);
+  // Squared distances while the segments are visited, one root per pixel at
+  // the end: the root keeps order, so the nearest comes out the same.
+  constexpr float kFar = 1e18f;
+  f.dist.assign((size_t)n * n, kFar);
   f.inside.assign((size_t)n * n, 0);
   for (size_t i = 0; i < px.size(); ++i) {
     Vec2 a = px[i], b = px[(i + 1) % px.size()];
@@ -352,9 +355,10 @@ LineField MeasureLine(const std::vector<Vec2>& px, int n, float reach) {
     int y1 = std::min(n, (int)std::ceil(std::max(a.y, b.y) + reach) + 1);
     for (int y = y0; y < y1; ++y) {
       float* row = &f.dist[(size_t)y * n];
-      for (int x = x0; x < x1; ++x) row[x] = std::min(row[x], SegmentDistance({x + 0.5f, y + 0.5f}, a, b));
+      for (int x = x0; x < x1; ++x) row[x] = std::min(row[x], SegmentDistanceSquared({x + 0.5f, y + 0.5f}, a, b));
     }
   }
+  for (float& d : f.dist) d = d < kFar ? std::sqrt(d) : 1e9f;
   std::vector<float> xs;
   for (int y = 0; y < n; ++y) {  // scanline crossings for the inside test
     xs.clear();

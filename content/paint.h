@@ -81,9 +81,10 @@ void FillPolygon(Image& img, const Polygon& poly, Color c);
 void Stroke(Image& img, Vec2 a, Vec2 b, float width, Color c);
 void StrokePolyline(Image& img, const Polygon& pts, bool closed, float width, Color c);
 
-// Distance from p to segment ab (inline: the art calls it per pixel and
-// edge). Plain float arithmetic, so a Debug build runs it at a fair speed too.
-inline float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+// Distance from p to segment ab, squared (inline: the art calls it per pixel
+// and edge). Plain float arithmetic, so a Debug build runs it at a fair speed
+// too.
+inline float SegmentDistanceSquared(Vec2 p, Vec2 a, Vec2 b) {
   const float abx = b.x - a.x, aby = b.y - a.y;
   const float len2 = abx * abx + aby * aby;
   float t = 0;
@@ -92,8 +93,9 @@ inline float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
     t = t < 0 ? 0 : t > 1 ? 1 : t;
   }
   const float dx = p.x - (a.x + abx * t), dy = p.y - (a.y + aby * t);
-  return std::sqrt(dx * dx + dy * dy);
+  return dx * dx + dy * dy;
 }
+inline float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) { return std::sqrt(SegmentDistanceSquared(p, a, b)); }
 // Even-odd inside test.
 bool Inside(const Polygon& poly, Vec2 p);
 
