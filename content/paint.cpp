@@ -39,11 +39,8 @@ void FillCircle(Image& img, Vec2 c, float r, Color col) {
       const float half = std::sqrt(inner * inner - dy * dy);
       x0 = std::max(rim0, (int)std::ceil(c.x - half - 0.5f));
       x1 = std::min(rim1, (int)std::floor(c.x + half - 0.5f) + 1);
-      if (x1 <= x0) x0 = x1 = rim1;
     }
-    PaintSdf(img, {rim0, y, x0, y + 1}, col, sd);
-    if (x0 < x1) FillPixels(img.Pixel(x0, y), x1 - x0, fill);
-    PaintSdf(img, {x1, y, rim1, y + 1}, col, sd);
+    PaintRowAroundRun(img, y, rim0, x0, x1, rim1, col, fill, sd);
   }
 }
 
@@ -72,29 +69,21 @@ void Ring(Image& img, Vec2 c, float r, float w, Color col) {
 }
 
 void FillRoundRect(Image& img, engine::Rect r, float rad, Color col) {
-  Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
-  Vec2 half{r.w / 2 - rad, r.h / 2 - rad};
-  auto sd = [&](Vec2 p) {
-    Vec2 d{std::abs(p.x - centre.x) - half.x, std::abs(p.y - centre.y) - half.y};
-    Vec2 o{std::max(d.x, 0.f), std::max(d.y, 0.f)};
-    return o.Length() + std::min(std::max(d.x, d.y), 0.f) - rad;
-  };
+  const Vec2 centre{r.x + r.w / 2, r.y + r.h / 2}, half{r.w / 2, r.h / 2};
+  auto sd = [&](Vec2 p) { return engine::RoundRectDistance(p, centre, half, rad); };
   const engine::IntRect b = Around({r.x, r.y}, {r.x + r.w, r.y + r.h}, 1).Clamped(img.width, img.height);
   if (col.a < 1 || rad < 1.5f) return PaintSdf(img, b, col, sd);
   // As a filled circle: between the rounded corners, a row's pixels more
   // than a pixel and a half inside the sides are the plain colour.
   const uint8_t fill[4] = {ToByte(col.r), ToByte(col.g), ToByte(col.b), 255};
-  const float run_half = half.x + rad - 1.5f;
+  const float run_half = half.x - 1.5f;
   for (int y = b.y0; y < b.y1; ++y) {
     int x0 = b.x1, x1 = b.x1;
-    if (std::abs(y + 0.5f - centre.y) <= half.y) {
+    if (std::abs(y + 0.5f - centre.y) <= half.y - rad) {
       x0 = std::max(b.x0, (int)std::ceil(centre.x - run_half - 0.5f));
       x1 = std::min(b.x1, (int)std::floor(centre.x + run_half - 0.5f) + 1);
-      if (x1 <= x0) x0 = x1 = b.x1;
     }
-    PaintSdf(img, {b.x0, y, x0, y + 1}, col, sd);
-    if (x0 < x1) FillPixels(img.Pixel(x0, y), x1 - x0, fill);
-    PaintSdf(img, {x1, y, b.x1, y + 1}, col, sd);
+    PaintRowAroundRun(img, y, b.x0, x0, x1, b.x1, col, fill, sd);
   }
 }
 

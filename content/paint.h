@@ -74,6 +74,17 @@ void PaintSdf(Image& img, engine::IntRect b, Color c, const SignedDistance& sd) 
   }
 }
 
+// Row `y` from `from` to `to`: the run [run0, run1) set to the opaque `fill`
+// (the shape's plain inside), the rest painted as PaintSdf does.
+template <class SignedDistance>
+void PaintRowAroundRun(Image& img, int y, int from, int run0, int run1, int to, Color c, const uint8_t fill[4],
+                       const SignedDistance& sd) {
+  if (run1 <= run0) return PaintSdf(img, {from, y, to, y + 1}, c, sd);
+  PaintSdf(img, {from, y, run0, y + 1}, c, sd);
+  FillPixels(img.Pixel(run0, y), run1 - run0, fill);
+  PaintSdf(img, {run1, y, to, y + 1}, c, sd);
+}
+
 void FillCircle(Image& img, Vec2 centre, float r, Color c);
 void Ring(Image& img, Vec2 centre, float r, float width, Color c);
 void FillRoundRect(Image& img, engine::Rect r, float radius, Color c);

@@ -35,6 +35,14 @@ struct Vec3 {
 
 inline float Distance(Vec3 a, Vec3 b) { return (a - b).Length(); }
 
+// Signed distance from p to the rectangle round `centre`, `half` its half
+// size, with corners rounded by `radius` (negative inside).
+inline float RoundRectDistance(Vec2 p, Vec2 centre, Vec2 half, float radius) {
+  Vec2 d{std::abs(p.x - centre.x) - (half.x - radius), std::abs(p.y - centre.y) - (half.y - radius)};
+  Vec2 o{std::max(d.x, 0.f), std::max(d.y, 0.f)};
+  return o.Length() + std::min(std::max(d.x, d.y), 0.f) - radius;
+}
+
 // RGBA in 0..1; multiplies the colours it tints.
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;

@@ -7,12 +7,6 @@
 namespace engine {
 namespace {
 
-float RoundRectDistance(Vec2 p, Vec2 centre, Vec2 half, float radius) {
-  Vec2 d{std::abs(p.x - centre.x) - (half.x - radius), std::abs(p.y - centre.y) - (half.y - radius)};
-  Vec2 o{std::max(d.x, 0.f), std::max(d.y, 0.f)};
-  return o.Length() + std::min(std::max(d.x, d.y), 0.f) - radius;
-}
-
 float Coverage(float signed_distance) { return std::clamp(0.5f - signed_distance, 0.f, 1.f); }
 
 // Painted at half size and drawn stretched: a face is mostly flat colour.

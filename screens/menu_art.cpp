@@ -45,10 +45,7 @@ Sprite InUseFrameSprite() {
     const Vec2 centre{67.5f, 87.5f}, half{67.5f - 2, 87.5f - 2};
     const float radius = 16, width = 5;
     content::PaintSdf(img, {0, 0, 135, 175}, {1, 0.82f, 0.3f, 1}, [&](Vec2 p) {
-      Vec2 d{std::abs(p.x - centre.x) - (half.x - radius), std::abs(p.y - centre.y) - (half.y - radius)};
-      Vec2 o{std::max(d.x, 0.f), std::max(d.y, 0.f)};
-      float sd = o.Length() + std::min(std::max(d.x, d.y), 0.f) - radius;
-      return std::abs(sd + width / 2) - width / 2;
+      return std::abs(RoundRectDistance(p, centre, half, radius) + width / 2) - width / 2;
     });
   });
   return s;

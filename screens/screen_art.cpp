@@ -22,12 +22,6 @@ Sprite Wrap(ImagePtr img, std::string name) {
   return s;
 }
 
-float RoundRectDistance(Vec2 p, Vec2 centre, Vec2 half, float radius) {
-  Vec2 d{std::abs(p.x - centre.x) - (half.x - radius), std::abs(p.y - centre.y) - (half.y - radius)};
-  Vec2 o{std::max(d.x, 0.f), std::max(d.y, 0.f)};
-  return o.Length() + std::min(std::max(d.x, d.y), 0.f) - radius;
-}
-
 void ToPixel(uint8_t* p, Color c) {
   p[0] = (uint8_t)std::lround(std::clamp(c.r, 0.f, 1.f) * 255);
   p[1] = (uint8_t)std::lround(std::clamp(c.g, 0.f, 1.f) * 255);
