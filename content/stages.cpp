@@ -1,6 +1,7 @@
 #include "content/stages.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,9 +11,12 @@
 
 #include "carving/dalgona.h"
 #include "carving/destructible_layer.h"
+#include "carving/kernels/island_map.h"
 #include "content/art.h"
 #include "content/layer_cache.h"
+#include "content/outline_check.h"
 #include "content/paint.h"
+#include "content/svg_path.h"
 #include "engine/physics2d.h"
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
@@ -22,6 +26,8 @@ using engine::Node;
 using engine::Vec2;
 namespace {
 constexpr float kPi = 3.14159265358979f;
+// The needle picks an item up within 0.4 of its tip.
+constexpr float kItemClearance = 0.4f;
 
 float Number(const nlohmann::json& j, const char* key, float def, const std::string& where) {
   if (!j.contains(key)) return def;
@@ -59,28 +65,61 @@ Vec2 RingPoint(const Outline& o, float deg, float radius, float band) {
   return Vec2{std::cos(deg * kPi / 180), std::sin(deg * kPi / 180)} * r;
 }
 
+// The outline a stage gives: a path drawn in the unit box, or one of the
+// named presets.
+void ReadOutline(const nlohmann::json& j, const std::string& where, StagePlan& s) {
+  if (!j.contains("path")) {
+    try {
+      s.outline = MakeShape(j);
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument(where + ": " + e.what());
+    }
+    s.shape = ShapeKey(j);
+    return;
+  }
+  if (!j["path"].is_string()) throw std::invalid_argument(where + ": \"path\" must be a string of SVG path data");
+  if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
+    throw std::invalid_argument(where + ": a drawn stage needs a \"name\" for its object");
+  if (j.contains("shape")) throw std::invalid_argument(where + ": give a \"path\" or a \"shape\", not both");
+  s.shape = j["name"];
+  const float size = Number(j, "size", 1.5f, where);
+  if (!(size > 0.2f && size < 3)) throw std::invalid_argument(where + ": \"size\" must be between 0.2 and 3");
+  try {
+    s.outline = PlaceUnitBox(ReadPath(j["path"].get<std::string>()), size);
+  } catch (const PathError& e) {
+    throw std::invalid_argument(where + " (" + s.shape + "): path: " + e.what());
+  }
+}
+
 StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float radius) {
   if (!j.is_object()) throw std::invalid_argument(where + " is not an object");
   StagePlan s;
-  try {
-    s.outline = MakeShape(j);
-  } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(where + ": " + e.what());
-  }
-  s.shape = ShapeKey(j);
+  ReadOutline(j, where, s);
+  const std::string named = where + " (" + s.shape + ")";
   s.line = Number(j, "line", 0.12f, where);
   s.margin = Number(j, "margin", 0.25f, where);
-  if (s.line <= 0 || s.margin <= s.line / 2) throw std::invalid_argument(where + ": the margin must exceed half the line");
+  if (!(s.line > 0) || !(s.margin > s.line / 2)) throw std::invalid_argument(named + ": the margin must exceed half the line");
+  if (std::string why = OutlineProblem(s.outline, s.line, s.margin, radius); !why.empty())
+    throw std::invalid_argument(named + ": " + why);
   float band = std::max(s.line / 2, s.margin) + 0.1f;
-  if (j.contains("key")) s.key = RingPoint(s.outline, Number(j, "key", 0, where), radius, band);
+  // Items sit on the plain candy between the line and the rim, out of the
+  // needle's reach while it carves the line.
+  auto ring_item = [&](float deg, const char* what) {
+    Vec2 p = RingPoint(s.outline, deg, radius, band);
+    if (DistanceToOutline(p, s.outline) < kItemClearance)
+      throw std::invalid_argument(named + ": no room for the " + what + " at " + std::to_string((int)deg) +
+                                  " degrees between the line and the rim");
+    return p;
+  };
+  if (j.contains("key")) s.key = ring_item(Number(j, "key", 0, where), "key");
   if (j.contains("gems")) {
     if (!j["gems"].is_array()) throw std::invalid_argument(where + ": \"gems\" must be a list of angles");
     for (auto& g : j["gems"]) {
       if (!g.is_number()) throw std::invalid_argument(where + ": gem angles must be numbers");
-      s.gems.push_back(RingPoint(s.outline, g.get<float>(), radius, band));
+      s.gems.push_back(ring_item(g.get<float>(), "gem"));
     }
   }
-  if (j.contains("gems_on_line")) {
+  if (j.contains("gems_on_line")) {  // the special candy's: carving the line collects them
     int n = (int)Number(j, "gems_on_line", 0, where);
     Outline path = Resample(s.outline, Perimeter(s.outline) / std::max(1, n * 8));
     for (int i = 0; i < n; ++i) s.gems.push_back(path[(size_t)i * path.size() / n]);
@@ -103,6 +142,23 @@ engine::ImagePtr OuterDisc(const StageBook& book) {
   return cache[key] = PaintCandyDisc(n, book.candy_radius * book.pixels_per_unit);
 }
 
+// The inner layer cracks the candy as soon as a cut finds it in more than
+// one piece, so it must start as one: the crumbs a tapering tip can leave
+// (a pixel or two past a narrow point) are cleared. The stage checks refuse
+// a shape whose inside really comes apart.
+engine::ImagePtr KeepLargestIsland(engine::ImagePtr img) {
+  const carving::kernels::IslandMap map = carving::kernels::BuildIslandMap(*img);
+  if (map.islands.size() < 2) return img;
+  uint32_t keep = 0;
+  int most = -1;
+  for (auto& is : map.islands)
+    if (is.pixels > most) most = is.pixels, keep = is.id;
+  for (int y = 0; y < map.height; ++y)
+    for (const auto& run : map.rows[y])
+      if (run.id != keep) std::memset(img->Pixel(run.x0, y), 0, (size_t)(run.x1 - run.x0) * 4);
+  return img;
+}
+
 // The needle's cut is about this wide either side of its path (world units):
 // the broken candy under the line shows at least that far.
 constexpr float kCutReach = 0.09f;
@@ -117,7 +173,7 @@ engine::ImagePtr PaintLayer(const StageBook& book, const StagePlan& plan, Which 
   const float reach = (which == Which::Inner ? plan.margin * ppu : which == Which::Line ? half + 4 : broken * 1.9f) + 2;
   LineField field = MeasureLine(px, n, reach);
   switch (which) {
-    case Which::Inner: return PaintInnerPiece(field, *OuterDisc(book), plan.margin * ppu);
+    case Which::Inner: return KeepLargestIsland(PaintInnerPiece(field, *OuterDisc(book), plan.margin * ppu));
     case Which::Line: return PaintPressedLine(field, *OuterDisc(book), half);
     case Which::Under: break;
   }
