@@ -1,5 +1,6 @@
 // The stage table as a player meets it: closed outlines that fit the candy,
-// a new object at every stage of any run of ten, harder as it goes on.
+// a new object at every stage, none like another within ten, harder as it
+// goes on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,7 +71,7 @@ float SharpestTurn(const Outline& o) {
 
 TEST(ShapeTable, EveryOutlineIsASimpleClosedLoopInsideTheCandy) {
   const auto& book = content::Stages();
-  ASSERT_EQ(book.stages.size(), 45u);
+  ASSERT_EQ(book.stages.size(), 100u);
   std::vector<const content::StagePlan*> all;
   for (auto& s : book.stages) all.push_back(&s);
   all.push_back(&book.special);
@@ -85,10 +86,17 @@ TEST(ShapeTable, EveryOutlineIsASimpleClosedLoopInsideTheCandy) {
     for (Vec2 p : s.outline) reach = std::max(reach, p.Length());
     // The whole pressed line, and a rim of plain candy, lie on the disc.
     EXPECT_LT(reach + s.line / 2, book.candy_radius - 0.3f);
-    for (Vec2 g : s.gems) EXPECT_LT(g.Length(), book.candy_radius - 0.15f);
+    // Items off the line, out of the needle's reach while it carves (the
+    // special candy's gems lie on its line on purpose).
+    for (Vec2 g : s.gems) {
+      EXPECT_LT(g.Length(), book.candy_radius - 0.15f);
+      if (!s.special) {
+        EXPECT_GE(DistanceToLoop(g, s.outline), 0.4f) << "a gem sits on the line";
+      }
+    }
     if (s.key) {
       EXPECT_LT(s.key->Length(), book.candy_radius - 0.15f);
-      EXPECT_GT(DistanceToLoop(*s.key, s.outline), s.margin) << "the key sits on the line";
+      EXPECT_GE(DistanceToLoop(*s.key, s.outline), 0.4f) << "the key sits on the line";
     }
   }
 }
@@ -105,23 +113,31 @@ TEST(ShapeTable, NoObjectComesBackWithinTenStages) {
       EXPECT_GT(Hausdorff(st[i].outline, st[j].outline), std::max(st[i].line, st[j].line)) << "stages " << i << " and " << j;
     }
   }
-  EXPECT_GE(keys.size(), 30u);
+  EXPECT_EQ(keys.size(), st.size());
 }
 
 TEST(ShapeTable, LaterStagesAreHarder) {
+  // Over tenths of the game the pressed line widens against the needle's cut,
+  // the candy inside comes closer to it and corners grow sharper; single
+  // stages may step back for a breather.
   const auto& st = content::Stages().stages;
-  for (size_t i = 1; i < st.size(); ++i) {
-    EXPECT_LE(st[i].line, st[i - 1].line) << "stage " << i;
-    EXPECT_LE(st[i].margin, st[i - 1].margin) << "stage " << i;
-  }
-  EXPECT_LT(st.back().line, st.front().line * 0.7f);
-  // Sharper corners on average in the last third than in the first.
-  auto mean_turn = [&](size_t from, size_t to) {
+  const size_t tenth = st.size() / 10;
+  auto mean = [&](size_t t, auto measure) {
     float sum = 0;
-    for (size_t i = from; i < to; ++i) sum += SharpestTurn(st[i].outline);
-    return sum / (float)(to - from);
+    for (size_t i = t * tenth; i < (t + 1) * tenth; ++i) sum += measure(st[i]);
+    return sum / (float)tenth;
   };
-  EXPECT_GT(mean_turn(30, 45), mean_turn(0, 15) + 0.2f);
+  auto line = [](const content::StagePlan& s) { return s.line; };
+  auto margin = [](const content::StagePlan& s) { return s.margin; };
+  for (size_t t = 1; t < 10; ++t) {
+    SCOPED_TRACE("tenth " + std::to_string(t + 1));
+    EXPECT_GT(mean(t, line), mean(t - 1, line));
+    EXPECT_LT(mean(t, margin), mean(t - 1, margin));
+  }
+  EXPECT_GT(mean(9, line), mean(0, line) * 1.5f);
+  EXPECT_LT(mean(9, margin), mean(0, margin) * 0.5f);
+  auto turn = [](const content::StagePlan& s) { return SharpestTurn(s.outline); };
+  EXPECT_GT((mean(7, turn) + mean(8, turn) + mean(9, turn)) / 3, (mean(0, turn) + mean(1, turn) + mean(2, turn)) / 3 + 0.2f);
 }
 
 TEST(ShapeTable, KeysNameTheObjectNotItsSize) {
