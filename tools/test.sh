@@ -20,6 +20,8 @@ done
 
 echo "== screenshots (the gallery drawn again and compared with the committed pictures)"
 bash tools/screenshots.sh --check > /dev/null
+echo "== stage sheet (every stage drawn again and compared with docs/stages.png)"
+bash tools/stage_sheet.sh --check > /dev/null
 
 echo "== fuzz (each libFuzzer target for 60 s; any crash, leak or timeout fails)"
 bash tools/fuzz.sh 60
