@@ -351,3 +351,22 @@ TEST_F(MenuScreens, StagePagesScrollWithAFingerAndAShortWiggleStillPicksTheStage
   EXPECT_FALSE(IsShown("SelectPopup"));
   EXPECT_EQ(Game().Index, 9 + 4);
 }
+
+TEST_F(MenuScreens, StageSelectionPagesOverEveryStageToTheLast) {
+  const int stages = (int)Game().DalgonaPrefabs.size(), pages = (stages + 8) / 9;
+  ASSERT_GE(stages, 100);
+  Record().StageClearDatas.assign(stages, true);
+  ASSERT_TRUE(Tap("Hud/StageBtn"));
+  EXPECT_EQ(StagesView()["cells"].size(), (size_t)stages);
+  // A quick flick a page; past the last page the view stays there.
+  for (int flick = 1; flick <= pages; ++flick) {
+    Run("press 540 1045\ndrag -150 0\nframes 1\nrelease\nframes 20");
+    const int want = std::min(flick, pages - 1);
+    EXPECT_EQ(StagesView()["page"], want) << "after flick " << flick;
+    EXPECT_EQ(StagesView()["dot"], want) << "after flick " << flick;
+  }
+  ASSERT_TRUE(Tap("SelectPopup/Boxes/" + std::to_string(stages - 1)));
+  EXPECT_FALSE(IsShown("SelectPopup"));
+  EXPECT_EQ(Game().Index, stages - 1);
+  EXPECT_EQ(Game().StageText->text, "LEVEL\n" + std::to_string(stages));
+}
