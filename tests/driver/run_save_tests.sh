@@ -73,11 +73,19 @@ unwritable_save_never_strands_the_player() {
   [ "$(record_of "$again")" = "$held" ] || fail "$fault: the file does not hold the whole record: $held vs $(record_of "$again")"
 }
 
+# Where the first gem of stage index 2 lies ("X Y"), read from the stage itself.
+stage2_gem() {
+  mkdir -p "$work/where"
+  printf 'stage 2\ndump\n' | "$exe" --headless --seed 3 --save-dir "$work/where" |
+    jq -r '[.Items[] | select(.kind == "gem")][0] | "\(.x) \(.y)"'
+}
+
 # --- a held needle on a gem pays it once while saves fail
 held_needle_pays_a_gem_once_while_saves_fail() {
-  local dir="$work/gem" out
+  local dir="$work/gem" out gem
+  gem=$(stage2_gem)
   mkdir -p "$dir/Data/PlayerData.tmp"
-  out=$(printf 'stage 2\npress\nneedle-to -1.655 1.293\nframes 60\ndump\n' | "$exe" --headless --seed 3 --save-dir "$dir")
+  out=$(printf 'stage 2\npress\nneedle-to %s\nframes 60\ndump\n' "$gem" | "$exe" --headless --seed 3 --save-dir "$dir")
   [ "$(jq '.Record.Gem' <<< "$out")" = 10 ] || fail "the gem paid $(jq '.Record.Gem' <<< "$out") gems"
   [ "$(jq '[.Items[] | select(.kind == "gem")] | length' <<< "$out")" = 1 ] || fail "the gem stayed on the candy"
 }
@@ -85,7 +93,7 @@ held_needle_pays_a_gem_once_while_saves_fail() {
 # --- a save made in the last frame is on disk after a clean exit
 last_frame_save_is_on_disk_after_exit() {
   local dir="$work/exit" out
-  printf 'stage 2\npress\nneedle-to -1.655 1.293\nframes 16\n' | "$exe" --headless --seed 3 --save-dir "$dir" > /dev/null
+  printf 'stage 2\npress\nneedle-to %s\nframes 16\n' "$(stage2_gem)" | "$exe" --headless --seed 3 --save-dir "$dir" > /dev/null
   out=$(printf 'dump\n' | "$exe" --headless --save-dir "$dir")
   [ "$(jq '.Record.Gem' <<< "$out")" = 10 ] || fail "the last save before the end was lost"
 }
