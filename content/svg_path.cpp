@@ -15,6 +15,9 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kPiece = 0.004f;
 // A box coordinate beyond this is a typo, not a drawing.
 constexpr double kFar = 1000;
+// The stages' outlines have a few hundred points; a path flattened into
+// more is simplified by its designer, not checked for minutes.
+constexpr size_t kMostPoints = 4000;
 
 class Reader {
  public:
@@ -137,7 +140,10 @@ class Reader {
   }
 
   void Add(Vec2 p) {
-    if (out_.empty() || !Near(out_.back(), p)) out_.push_back(p);
+    if (!out_.empty() && Near(out_.back(), p)) return;
+    if (out_.size() == kMostPoints)
+      throw PathError("the outline has more than " + std::to_string(kMostPoints) + " points: draw it with fewer");
+    out_.push_back(p);
   }
   static bool Near(Vec2 a, Vec2 b) { return (a - b).Length() < 1e-5f; }
 

@@ -130,6 +130,8 @@ TEST(PathReader, BadPathsAreNamedWithWhere) {
       {"M .1 .1 L 1e9 .1 L .5 .9 Z", "a number out of range at character 11"},
       {"M .1 .5 A .4 .4 0 2 1 .9 .5 Z", "an arc flag must be 0 or 1 at character 19"},
       {"M .1 .1 L .9 .1 L .5 .9 Z 3", "a number after Z at character 27"},
+      {"M .1 .5 A 5 5 0 1 1 .9 .5 A 5 5 0 1 1 .1 .5 A 5 5 0 1 1 .9 .5 A 5 5 0 1 1 .1 .5 A 5 5 0 1 1 .9 .5 Z",
+       "the outline has more than 4000 points: draw it with fewer"},
   };
   for (const Case& c : cases) EXPECT_EQ(PathError(c.d), c.says) << "path \"" << c.d << "\"";
 }
