@@ -86,11 +86,25 @@ TTF_Font* Renderer::Font(int px, bool bold) {
   return f;
 }
 
+void Renderer::Count(float x, float y, float w, float h) {
+  ++counts_.calls;
+  float x0 = std::max(x, 0.f), y0 = std::max(y, 0.f);
+  float x1 = std::min(x + w, (float)kScreenWidth), y1 = std::min(y + h, (float)kScreenHeight);
+  if (SDL_RenderIsClipEnabled(r_)) {
+    SDL_Rect c;
+    SDL_RenderGetClipRect(r_, &c);
+    x0 = std::max(x0, (float)c.x), y0 = std::max(y0, (float)c.y);
+    x1 = std::min(x1, (float)(c.x + c.w)), y1 = std::min(y1, (float)(c.y + c.h));
+  }
+  if (x1 > x0 && y1 > y0) counts_.covered_px += (double)(x1 - x0) * (y1 - y0);
+}
+
 void Renderer::FillRect(Rect r, Color c) {
   SDL_Color s = ToSdl(c);
   SDL_SetRenderDrawColor(r_, s.r, s.g, s.b, s.a);
   SDL_FRect fr{r.x, (float)kScreenHeight - (r.y + r.h), r.w, r.h};
   SDL_RenderFillRectF(r_, &fr);
+  Count(fr.x, fr.y, fr.w, fr.h);
 }
 
 void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) {
@@ -107,6 +121,8 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   double angle = -std::atan2(right.y, right.x) * 180.0 / 3.14159265358979;
   SDL_Color col = ToSdl(tint);
   SDL_Texture* tex = img ? TextureFor(*img) : nullptr;
+  // A turned quad covers its own area, whatever its bounding box.
+  Count(dst.x, dst.y, dst.w, dst.h);
   if (!tex) {
     SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
     SDL_RenderFillRectF(r_, &dst);
@@ -178,6 +194,7 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
   float y_top = (float)kScreenHeight - (box.y + box.h) + (box.h - h) / 2;
   SDL_FRect dst{x, y_top, w, h};
   SDL_RenderCopyF(r_, it->second.tex, nullptr, &dst);
+  Count(dst.x, dst.y, dst.w, dst.h);
 }
 
 void Renderer::DrawWorld(SceneTree& tree) {
@@ -332,15 +349,18 @@ void Renderer::DrawUi(SceneTree& tree) {
 
 void Renderer::DrawScene(SceneTree& tree) {
   ++frame_;
+  counts_ = {};
   Camera* cam = Camera::Main();
   SDL_Color bg = ToSdl(cam ? cam->background : Color::Black());
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
   SDL_RenderClear(r_);
+  Count(0, 0, (float)kScreenWidth, (float)kScreenHeight);
   FillRect({0, 0, (float)kScreenWidth, (float)kScreenHeight}, {bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, 1});
   DrawWorld(tree);
   DrawUi(tree);
   for (Overlay* o : tree.Overlays())
     if (o->Visible()) o->Draw(*this);
+  last_counts_ = counts_;
   // Let go of textures nothing drew for a while.
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.last_used > kEvictAfterFrames) {

@@ -21,6 +21,13 @@ class UiImage;
 class UiRect;
 enum class TextAlign;
 
+// What one frame asked the GPU to do: draw calls, and the logical screen
+// pixels they covered (clipped to the screen and the clip rect).
+struct DrawCounts {
+  int calls = 0;
+  double covered_px = 0;
+};
+
 class Renderer {
  public:
   explicit Renderer(SDL_Renderer* r);
@@ -39,6 +46,8 @@ class Renderer {
   void DrawText(const std::string& text, Rect box, float size, Color c, TextAlign align, bool bold);
 
   SDL_Renderer* sdl() const { return r_; }
+  // The last whole frame's counts.
+  const DrawCounts& Counts() const { return last_counts_; }
 
  private:
   struct Tex {
@@ -52,6 +61,8 @@ class Renderer {
   void DrawWorld(SceneTree& tree);
   void DrawUi(SceneTree& tree);
   void DrawUiImage(const UiImage& img, const UiRect& rect, const Node& node, Rect d, bool held);
+  // Notes one draw covering `screen_box` (SDL's logical pixels, y down).
+  void Count(float x, float y, float w, float h);
 
   SDL_Renderer* r_;
   std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
@@ -63,6 +74,7 @@ class Renderer {
   };
   std::map<std::tuple<std::string, int, bool, int>, TextTex> text_cache_;
   uint64_t frame_ = 0;
+  DrawCounts counts_, last_counts_;
 };
 
 // Path of the font used for every label (a Debian DejaVu font when present).
