@@ -11,7 +11,7 @@ TEST(Rules, TimeLimitsByStage) {
   struct Case {
     int index;
     float seconds;
-  } cases[] = {{0, 120}, {14, 120}, {15, 180}, {29, 180}, {30, 240}, {44, 240}};
+  } cases[] = {{0, 120}, {14, 120}, {15, 180}, {29, 180}, {30, 240}, {44, 240}, {99, 240}};
   for (auto c : cases) EXPECT_EQ(GameSystem::TimeLimit(c.index), c.seconds) << c.index;
 }
 
