@@ -25,6 +25,7 @@
 #include "engine/scene_tree.h"
 #include "engine/sdl_audio.h"
 #include "engine/settings.h"
+#include "engine/time.h"
 #include "engine/ui.h"
 
 namespace engine {
@@ -136,7 +137,7 @@ void RunOneFrame(Page& p) {
   double now = emscripten_get_now();
   double dt = (now - p.last_time) / 1000.0;
   p.last_time = now;
-  p.tree->RunFrame(std::min(dt, 0.1));  // a hidden tab does not fast-forward the game
+  p.tree->RunFrame(FrameTimeFromReal(dt));
   p.renderer->DrawScene(*p.tree);
   SDL_RenderPresent(p.sdl);
   if (p.frames++ == 0) p.first_frame_ms = emscripten_get_now();

@@ -17,6 +17,7 @@
 #include "engine/renderer.h"
 #include "engine/scene_tree.h"
 #include "engine/sdl_audio.h"
+#include "engine/time.h"
 #include "engine/ui.h"
 #include "engine/write_flush.h"
 
@@ -160,7 +161,7 @@ class FrameLoop {
     double real = Seconds(now - last_);
     last_ = now;
     stats_.Count(real);
-    tree_.RunFrame(dt >= 0 ? dt : std::min(real, 0.1));  // a stall does not fast-forward the game
+    tree_.RunFrame(dt >= 0 ? dt : FrameTimeFromReal(real));
     renderer_.DrawScene(tree_);
     if (++frames_ == opt_.quit_after_frames) running_ = false;
     if (!running_) SaveScreenshot();

@@ -33,7 +33,7 @@ export DALGONA_WEB_PREFIX=$cache/prefix
 
 bash tools/web/build-libs.sh "$cache"
 cmake --preset emscripten > /dev/null
-cmake --build --preset emscripten -j "$(nproc 2>/dev/null || echo 2)" --target dalgona
+cmake --build --preset emscripten -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target dalgona
 out=build/emscripten/app
 
 if [ "$mode" = test ]; then

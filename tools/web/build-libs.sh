@@ -11,7 +11,7 @@ prefix=$cache/prefix
 stamp=$prefix/.complete-2
 [ -f "$stamp" ] && exit 0
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 mkdir -p "$cache/src" "$cache/build" "$prefix/lib" "$prefix/include"
 log=$cache/build.log
 : > "$log"
