@@ -16,6 +16,7 @@
 #include "engine/settings.h"
 #include "engine/strict_number.h"
 #include "engine/window.h"
+#include "engine/wiring.h"
 #include "engine/write_flush.h"
 
 namespace engine {
@@ -136,7 +137,15 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   int status = 0;
   {
     SceneTree tree;
-    if (hooks.build_scene) hooks.build_scene(tree);
+    try {
+      if (hooks.build_scene) hooks.build_scene(tree);
+    } catch (const WiringError& e) {
+      // A build that leaves a reference unwired is a fault in the game itself.
+      std::cerr << "dalgona: " << e.what() << "\n";
+      TTF_Quit();
+      SDL_Quit();
+      return 1;
+    }
     if (opt.headless) {
       Driver driver(tree, std::cout);
       if (opt.script.empty()) {

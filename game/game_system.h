@@ -103,6 +103,14 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   bool IsSpecial() const { return Special; }
   ::Dalgona* LiveDalgona() const { return Dalgona.get(); }
 
+  // --- wiring, checked once by the builders (a missing one is named, and
+  // the game uses them directly after)
+  // What the play screen's builder wires: everything a stage needs.
+  void CheckPlayWiring() const;
+  // The popups and the result screens' candy windows. A play-only build
+  // (tests of the play screen alone) has none, so their uses stay checked.
+  void CheckScreensWiring() const;
+
   // --- engine steps
   void Created() override;
   void Start() override;
