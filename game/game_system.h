@@ -52,6 +52,8 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
 
   static int PlayCount;
   static constexpr int GiftValue = 8;
+  // The gift gauge for a progress value: full when a gift needle is due.
+  static float GiftFill(int gift_value) { return (float)gift_value / GiftValue; }
   static constexpr int ShowPlayCountAd = 4;
   static constexpr float MinDalgonaLine = 70.0f;
   static constexpr float MaxDamage = 22.5f;
