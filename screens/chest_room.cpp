@@ -6,9 +6,12 @@
 #include "engine/sound_effects.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
+#include "screens/widgets.h"
 #include "support/math_system.h"
 
 using namespace engine;
+using screens::NodeOf;
+using screens::RevealOfferThenWayOn;
 
 // ---------------------------------------------------------------- box
 
@@ -96,12 +99,7 @@ void CHESTROOMPopup::ClickBox() {
   }
 }
 
-Sequence CHESTROOMPopup::OpenAsync() {
-  co_await WaitSeconds{0.5};
-  if (Button* b = AdBtn.get()) b->node().SetActive(true);
-  co_await WaitSeconds{1.5};
-  if (Button* b = NextBtn.get()) b->node().SetActive(true);
-}
+Sequence CHESTROOMPopup::OpenAsync() { return RevealOfferThenWayOn(0.5, NodeOf(AdBtn), NodeOf(NextBtn)); }
 
 void CHESTROOMPopup::UpdateKeyUI() {
   const int lit = 3 - Count % 3;
