@@ -343,10 +343,12 @@ void GameSystem::AddKey(int _Index) {
 
 bool GameSystem::KeyTaken(int stage_index) { return MathSystem::GetDictionaryValueOverZero(stage_index, Data.KeyFlags); }
 
-void GameSystem::UpdateKeyUI() {
-  for (size_t i = 0; i < KeyImages.size(); ++i)
-    KeyImages[i]->sprite = (int)i < Data.Key ? Key_On : Key_Off;
+void ShowKeyRow(const std::vector<Ref<UiImage>>& keys, int lit, const Sprite& on, const Sprite& off) {
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (UiImage* k = keys[i].get()) k->sprite = (int)i < lit ? on : off;
 }
+
+void GameSystem::UpdateKeyUI() { ShowKeyRow(KeyImages, Data.Key, Key_On, Key_Off); }
 
 void GameSystem::UpPlayCount(int _Value) {
   PlayCount += _Value;
@@ -378,29 +380,17 @@ void GameSystem::GetNewTimer(int _index) {
 }
 
 namespace {
-int ClampSkin(int index, size_t count) { return count == 0 ? 0 : std::clamp(index, 0, (int)count - 1); }
+// Puts a skin of one kind in use: its index, brought inside the skins there
+// are, is recorded and its picture shown.
+void UseSkin(int index, const std::vector<Sprite>& skins, int& in_use, Sprite& shown) {
+  in_use = skins.empty() ? 0 : std::clamp(index, 0, (int)skins.size() - 1);
+  if (!skins.empty()) shown = skins[in_use];
+}
 }  // namespace
 
-void GameSystem::ChangeNeedleSkin(int _index) {
-  _index = ClampSkin(_index, NeedleImages.size());
-  Data.NeedleIndex = _index;
-  if (NeedleImages.empty()) return;
-  Needle->NeedleImage->sprite = NeedleImages[_index];
-}
-
-void GameSystem::ChangePlateSkin(int _index) {
-  _index = ClampSkin(_index, PlateImages.size());
-  Data.PlateIndex = _index;
-  if (PlateImages.empty()) return;
-  Plate->sprite = PlateImages[_index];
-}
-
-void GameSystem::ChangeTimerSkin(int _index) {
-  _index = ClampSkin(_index, TimerImages.size());
-  Data.TimerIndex = _index;
-  if (TimerImages.empty()) return;
-  Timer->BG->sprite = TimerImages[_index];
-}
+void GameSystem::ChangeNeedleSkin(int _index) { UseSkin(_index, NeedleImages, Data.NeedleIndex, Needle->NeedleImage->sprite); }
+void GameSystem::ChangePlateSkin(int _index) { UseSkin(_index, PlateImages, Data.PlateIndex, Plate->sprite); }
+void GameSystem::ChangeTimerSkin(int _index) { UseSkin(_index, TimerImages, Data.TimerIndex, Timer->BG->sprite); }
 
 void GameSystem::ChangeSoundMute() {
   BGM->SetMute(Data.SoundMuteFlag);

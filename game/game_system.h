@@ -16,6 +16,11 @@
 #include "game/screen_api.h"
 #include "game/timer.h"
 
+// A row of key pictures with its first `lit` keys lit (the top bar, the
+// shop and the chest room each show one).
+void ShowKeyRow(const std::vector<engine::Ref<engine::UiImage>>& keys, int lit, const engine::Sprite& on,
+                const engine::Sprite& off);
+
 class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
  public:
   engine::Ref<engine::AudioSource> BGM;

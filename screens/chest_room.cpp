@@ -104,11 +104,9 @@ Sequence CHESTROOMPopup::OpenAsync() { return RevealOfferThenWayOn(0.5, NodeOf(A
 void CHESTROOMPopup::UpdateKeyUI() {
   const int lit = 3 - Count % 3;
   const bool can = CanOpen();
-  for (size_t i = 0; i < KeyImages.size(); ++i)
-    if (UiImage* img = KeyImages[i].get()) {
-      img->sprite = (int)i < lit ? Key_On : Key_Off;
-      img->node().SetActive(can);
-    }
+  ShowKeyRow(KeyImages, lit, Key_On, Key_Off);
+  for (const Ref<UiImage>& k : KeyImages)
+    if (k) k->node().SetActive(can);
   if (Node* k = KeyText.get()) k->SetActive(can);
 }
 

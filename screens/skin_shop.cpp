@@ -217,8 +217,7 @@ void ChooseSkin_Needle::Open() {
   }
   Show(GemRedDot, g->Data.Gem >= price_);
   if (Text* t = UseGemText.get()) t->text = std::to_string(price_);
-  for (size_t j = 0; j < KeyImages.size(); ++j)
-    if (UiImage* k = KeyImages[j].get()) k->sprite = (int)j < g->Data.Key ? Key_On : Key_Off;
+  ShowKeyRow(KeyImages, g->Data.Key, Key_On, Key_Off);
   node().SetActive(true);
 }
 
