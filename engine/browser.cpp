@@ -116,6 +116,12 @@ void FitCanvas(Page& p) {
   SDL_SetWindowSize(p.window, w, h);
 }
 
+// The page keeps when each step of the start was reached (performance.now(),
+// ms), so the loading figures can tell downloading from starting.
+void MarkStart(const char* step) {
+  EM_ASM({ (Module.dalgonaStart = Module.dalgonaStart || {})[UTF8ToString($0)] = performance.now(); }, step);
+}
+
 // Tells the page why the game cannot run (it shows the message).
 void ShowFailure(const std::string& message) {
   std::cerr << "dalgona: " << message << "\n";
@@ -153,11 +159,13 @@ bool OpenCanvas(Page& p) {
 
 // Builds the game once the stored save is in the file system.
 void StartGame(Page& p) {
+  MarkStart("storage");
   if (auto err = ApplySettingOverride(std::string("save.dir=") + kStoreFolder); !err.empty())
     std::cerr << err << "\n";
   p.tree = std::make_unique<SceneTree>();
   if (p.hooks.build_scene) p.hooks.build_scene(*p.tree);
   p.driver = std::make_unique<Driver>(*p.tree, p.driver_out);
+  MarkStart("scene");
   p.last_time = emscripten_get_now();
   // Loading may have set an unreadable save aside: copy the folder as it is now.
   p.sync_failed = true;
@@ -239,6 +247,7 @@ EMSCRIPTEN_KEEPALIVE void dalgona_flush_storage() {
 }
 
 int RunBrowser(const GameHooks& hooks) {
+  MarkStart("main");
   g_page = new Page;
   g_page->hooks = hooks;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

@@ -2,18 +2,20 @@
 # Builds the game for the browser (WebAssembly) and serves it on 127.0.0.1.
 #   tools/web.sh                  install what is missing, build, serve (prints the URL)
 #   tools/web.sh --test           build, then test the server and play the game in headless Chromium
+#   tools/web.sh --bench          build, then time loading over an emulated phone link (bench/web)
 #   tools/web.sh --port N         serve on port N (default 8080)
 #   tools/web.sh --host ADDRESS   listen on ADDRESS (default 127.0.0.1; 0.0.0.0 for a phone on the same network)
 # JOBS=N sets how many compile jobs run. The C libraries are built once into
 # a cache outside the build tree (DALGONA_WEB_CACHE, default ~/.cache/dalgona-web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-usage() { echo "usage: tools/web.sh [--test] [--port N] [--host ADDRESS]" >&2; exit 2; }
+usage() { echo "usage: tools/web.sh [--test | --bench] [--port N] [--host ADDRESS]" >&2; exit 2; }
 mode=serve
 serve_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --test) mode=test ;;
+    --bench) mode=bench ;;
     --port|--host)
       [ $# -ge 2 ] && [ -n "$2" ] || { echo "web: $1 needs a value" >&2; usage; }
       if [ "$1" = --port ] && ! [[ "$2" =~ ^[0-9]{1,5}$ && "$2" -le 65535 ]]; then
@@ -45,9 +47,12 @@ cmake --build --preset emscripten -j "$JOBS" --target dalgona dalgona_icons
 site=build/emscripten/site
 node tools/web/package.mjs build/emscripten/app "$site"
 
-if [ "$mode" = test ]; then
+if [ "$mode" != serve ]; then
   (cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --silent; })
+fi
+if [ "$mode" = test ]; then
   node tests/web/server_test.mjs "$site"
   exec node tests/web/browser_test.mjs "$site" build/emscripten/browser_test.png
 fi
+[ "$mode" = bench ] && exec node bench/web/load_bench.mjs "$site"
 exec node tools/web/serve.mjs "$site" "${serve_args[@]}"
