@@ -5,7 +5,7 @@
 // Prints "N passed, N failed" and the weights it saw.
 // Usage: node browser_test.mjs SITE_DIR [SCREENSHOT.png]
 import { join } from "node:path";
-import { statSync } from "node:fs";
+import { cpSync, readdirSync, rmSync, statSync } from "node:fs";
 import { dropProfile, launch, newProfile, openPage, phone, serveSite, sleep, waitForFirstFrame,
          waitForOfflineCopy } from "./harness.mjs";
 
@@ -196,6 +196,26 @@ try {
   await desk.page.goto(url, { waitUntil: "load" });
   await waitForFirstFrame(desk.page);
   check("a desktop window only letterboxes", await desk.page.$eval("#turn", (e) => getComputedStyle(e).display === "none"));
+
+  // ---- what cannot load says so in words
+  const broken = join(profile, "broken-site");
+  cpSync(site, broken, { recursive: true });
+  for (const n of readdirSync(broken)) if (/\.wasm/.test(n)) rmSync(join(broken, n));
+  const brokenServer = await serveSite(broken);
+  const missing = await openPage(browser, phone);
+  await missing.page.goto(brokenServer.url, { waitUntil: "load" });
+  await missing.page.waitForFunction(() => window.dalgona.failed, { timeout: 20000 });
+  const missingText = await missing.page.$eval("#loading", (e) => getComputedStyle(e).display !== "none" && e.innerText);
+  check("a missing file is named on the loading screen", /dalgona\.[0-9a-f]{12}\.wasm is missing/.test(missingText || ""),
+        JSON.stringify(missingText));
+  await missing.page.close();
+  brokenServer.server.closeAll();
+  const old = await openPage(browser, phone);
+  await old.page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+  await old.page.goto(url, { waitUntil: "load" });
+  const oldText = await old.page.$eval("#loading", (e) => e.innerText);
+  check("a browser without WebAssembly is told so", /has no WebAssembly/.test(oldText), JSON.stringify(oldText));
+  await old.page.close();
 
   // ---- nothing the page said was a warning or an error
   const noisy = pages.flatMap((p) => p.log.console.filter((m) => m.type === "warning" || m.type === "error" ||

@@ -8,7 +8,7 @@ set -euo pipefail
 cache=$1
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$cache/prefix
-stamp=$prefix/.complete-3
+stamp=$prefix/.complete-4
 [ -f "$stamp" ] && exit 0
 
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -99,8 +99,10 @@ ssl_options=(linux-generic32 no-asm no-threads no-shared no-dso no-engine no-soc
              no-md4 no-mdc2 no-rc2 no-rc4 no-rmd160 no-seed no-whirlpool no-blake2 no-chacha no-poly1305
              no-siphash no-siv no-scrypt no-cms no-ct no-ocsp no-ts no-srp no-comp no-ocb no-cmac)
 (cd "$ssl_src" &&
+  # Other options leave objects built for them behind: those go first.
   { [ -f Makefile ] && [ "$(cat .dalgona-options 2>/dev/null)" = "${ssl_options[*]}" ] ||
-    { CC=emcc AR=emar RANLIB=emranlib ./Configure "${ssl_options[@]}" && echo "${ssl_options[*]}" > .dalgona-options; }; } &&
+    { { [ ! -f Makefile ] || make clean; } &&
+      CC=emcc AR=emar RANLIB=emranlib ./Configure "${ssl_options[@]}" && echo "${ssl_options[*]}" > .dalgona-options; }; } &&
   make -j "$jobs" build_generated libcrypto.a) >>"$log" 2>&1
 cp "$ssl_src/libcrypto.a" "$prefix/lib/"
 rm -rf "$prefix/include/openssl"
