@@ -62,7 +62,8 @@ async function twoQuickChanges(page) {
   await sleep(150);
   taps.push(await command(page, "tap OptionUI/VibrationBtn"));
   // A tap the game could not take answers with a JSON line saying why.
-  if (taps.some((t) => t.trim())) throw new Error("a settings tap was refused: " + taps.join(" "));
+  if (taps.some((t) => t.trim()))
+    throw new Error("a settings tap was refused: " + taps.join(" ") + "; shown: " + JSON.stringify(shown.Shown));
   const t0 = Date.now();
   await page.waitForFunction(() => window.dalgona.synced(), { timeout: 5000, polling: 10 });
   return Date.now() - t0;
@@ -116,7 +117,11 @@ try {
   await command(page, "seconds 3");
   const cleared = await dump(page);
   check("the clear screen pays gems", cleared.Record.Gem > start.Record.Gem, `Gem ${start.Record.Gem} -> ${cleared.Record.Gem}`);
-  await command(page, "tap ClearPopup/NextObj");
+  // NEXT shows once the clear screen's stars have come in.
+  for (let i = 0; i < 10 && !(await command(page, "controls")).includes("ClearPopup/NextObj"); i++)
+    await command(page, "seconds 1");
+  const next = await command(page, "tap ClearPopup/NextObj");
+  check("NEXT leaves the clear screen", next.trim() === "", next);
   await command(page, "seconds 2");
 
   // ---- installable, and cached for offline play
