@@ -92,7 +92,7 @@ namespace {
 struct AsideName {
   std::string stamp;
   unsigned long long seq = 1;
-  // Spelled out: the browser build's standard library cannot default <=> over a string.
+  // Spelled out: the browser build's standard library has no <=> for strings.
   bool operator>(const AsideName& o) const { return std::tie(stamp, seq) > std::tie(o.stamp, o.seq); }
 };
 
