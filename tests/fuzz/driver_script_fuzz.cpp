@@ -26,9 +26,10 @@
 namespace {
 std::string g_dir;
 
-// Enough for three clears and the chest room they open (about 2000
-// frames), so a seed can reach every screen; an input asking for more stops here.
-constexpr long long kFramesPerInput = 2400;
+// Enough for four clears and the chest room they open (about 2900 frames:
+// the items sit off the line, so picking each up is a stroke of its own), so
+// a seed can reach every screen; an input asking for more stops here.
+constexpr long long kFramesPerInput = 3200;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
