@@ -119,7 +119,7 @@ Sounds BuildSounds(SceneTree& tree, const content::Sounds& clips) {
   auto& bgm = sound.Add<AudioSource>();
   bgm.clip = clips.music;
   bgm.loop = true;
-  bgm.volume = 0.6f;
+  bgm.volume = content::kMusicVolume;
   bgm.play_on_start = true;
   auto& break_src = tree.CreateNode("BreakSound", &sound).Add<AudioSource>();
   break_src.clip = clips.break_sound;
