@@ -309,7 +309,7 @@ Samples Break() {
   Grow(out, (size_t)n);
   for (int i = 0; i < n; ++i)
     out[(size_t)i] += 0.6f * thump_env.Next() * thump.Next() + 0.5f * crumble_env.Next() * crumble.Next(noise.Next());
-  ScaleToPeak(out, 0.5f);
+  ScaleToPeak(out, 0.55f);
   return out;
 }
 
@@ -408,7 +408,7 @@ Samples Scrape() {
     float a = (float)i / fold;
     out[(size_t)i] = std::sqrt(a) * raw[(size_t)i] + std::sqrt(1 - a) * raw[(size_t)(n + i)];
   }
-  ScaleToRms(out, 0.115f);
+  ScaleToRms(out, 0.105f);
   return out;
 }
 
