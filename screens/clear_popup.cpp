@@ -134,7 +134,10 @@ void ClearPopup::CloseBtn() {
   }
 
   if (g->Data.Key >= 3) {
+    // Saved at once: left unsaved, a quit in the room would hand the keys
+    // back and the room would open again after the next clear.
     g->Data.Key = 0;
+    DataManager::SaveLocalPlayerData();
     g->UpdateKeyUI();
     if (ChestRoomApi* room = g->ChestRoomPopup.get()) room->Open();
   }

@@ -124,6 +124,24 @@ two_unreadable_starts_keep_both_files() {
   has "$out2" "kept it as ${kept[1]}" || fail "the log did not say where the second copy went"
 }
 
+# --- keys spent on the chest room stay spent when the game ends in the room
+spent_keys_stay_spent_after_quitting_in_the_room() {
+  local dir="$work/keys" out
+  # Stages 1, 4 and 7 each hide a key; no adverts, so nothing covers NEXT.
+  out=$(printf '%s\n' "ads none" "stage 1" autoplay "seconds 4" "tap ClearPopup/NextObj" \
+          "stage 4" autoplay "seconds 4" "tap ClearPopup/NextObj" "tap NewItemPopup/CloseBtn" \
+          "stage 7" autoplay "seconds 4" "tap ClearPopup/NextObj" "frames 2" dump |
+        "$exe" --headless --seed 3 --save-dir "$dir" 2>/dev/null | tail -n 1)
+  has "$out" '"CHESTROOMPopup"' || fail "three keys did not open the chest room: $out"
+  [ "$(jq '.Record.Key' <<< "$out")" = 0 ] || fail "the keys were not spent: $(jq -c .Record <<< "$out")"
+  # The game ended with the room open and no box taken.
+  out=$(printf '%s\n' "ads none" dump "stage 2" autoplay "seconds 4" "tap ClearPopup/NextObj" "frames 2" dump |
+        "$exe" --headless --seed 3 --save-dir "$dir" 2>/dev/null)
+  [ "$(head -n 1 <<< "$out" | jq '.Record.Key')" = 0 ] || fail "the spent keys came back: $(head -n 1 <<< "$out" | jq -c .Record)"
+  has "$(tail -n 1 <<< "$out")" '"clear ' || fail "stage 2 was not cleared: $(tail -n 1 <<< "$out")"
+  ! has "$(tail -n 1 <<< "$out")" '"CHESTROOMPopup"' || fail "the chest room opened again for the same keys"
+}
+
 if [ $# -gt 1 ]; then
   declare -F "$2" > /dev/null || fail "no such section: $2"
   "${@:2}"
@@ -133,5 +151,6 @@ else
   last_frame_save_is_on_disk_after_exit
   for setting in key iv; do bad_key_setting_is_named_and_the_default_kept "$setting"; done
   two_unreadable_starts_keep_both_files
+  spent_keys_stay_spent_after_quitting_in_the_room
 fi
 echo "save checks passed"
