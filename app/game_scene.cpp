@@ -1,6 +1,7 @@
 #include "app/game_scene.h"
 
 #include "app/game_sounds.h"
+#include "app/near_miss.h"
 #include "content/art.h"
 #include "content/sounds.h"
 #include "content/stages.h"
@@ -224,6 +225,9 @@ GameScene BuildGameScene(SceneTree& tree, const content::Art& art, const content
   Needle& needle = *BuildNeedle(tree, art).Get<Needle>();
   Sounds sounds = BuildSounds(tree, clips);
   SetUpGameSounds(sounds.music->node(), needle, clips);
+  auto& near_miss = tree.CreateNode("NearMiss").Add<NearMissView>();
+  near_miss.needle = &needle;
+  near_miss.hairline = HairlineSprite();
   PlayScreen ui = BuildCanvas(tree);
   BuildTopBar(ui, art);
   // Created now: it fixes the save folder and loads the record.

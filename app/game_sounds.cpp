@@ -72,6 +72,7 @@ void SetUpGameSounds(Node& owner, Needle& needle, const content::Sounds& s) {
   SetEffect("scrape", s.scrape_sound);
   SetEffect("tick", s.tick_sound);
   SetEffect("tick urgent", s.urgent_tick_sound);
+  SetEffect("creak", s.creak_sound);
   SetEffectsMuted([] {
     GameSystem* g = GameSystem::Instance();
     return g && g->Data.SoundMuteFlag;
