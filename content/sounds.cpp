@@ -188,6 +188,14 @@ void ScaleToPeak(Samples& s, float peak) {
     for (float& v : s) v *= peak / m;
 }
 
+// Rounds off the highest peaks (a gentle tanh curve), so a noisy sound can
+// be as loud on average without its peaks crowding the mix.
+void SoftenPeaks(Samples& s, float drive) {
+  ScaleToPeak(s, 1);
+  const float k = 1 / std::tanh(drive);
+  for (float& v : s) v = std::tanh(v * drive) * k;
+}
+
 void ScaleToRms(Samples& s, float rms) {
   double sum = 0;
   for (float v : s) sum += (double)v * v;
@@ -213,9 +221,10 @@ engine::SoundClipPtr Clip(std::string name, Samples samples) {
 
 double Midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-// ---- the sounds. Levels: effects peak at 0.2-0.6; the music, at its
-// source's volume, sits about 9 dB under their loudest moments, and the
-// scrape lifts it by more than 6 dB while the needle carves.
+// ---- the sounds. Levels: effects peak at 0.2-0.62; the music, at its
+// source's volume, sits about 9 dB under their loudest moments (the break
+// a little more), and the scrape lifts it by more than 6 dB while the
+// needle carves.
 constexpr float kMusicRms = 0.095f;  // before kMusicVolume
 
 // The music: 28 bars at 100 beats a minute (67.2 s) in four sections, so
@@ -309,7 +318,7 @@ Samples Break() {
   Grow(out, (size_t)n);
   for (int i = 0; i < n; ++i)
     out[(size_t)i] += 0.6f * thump_env.Next() * thump.Next() + 0.5f * crumble_env.Next() * crumble.Next(noise.Next());
-  ScaleToPeak(out, 0.55f);
+  ScaleToPeak(out, 0.62f);
   return out;
 }
 
@@ -408,6 +417,7 @@ Samples Scrape() {
     float a = (float)i / fold;
     out[(size_t)i] = std::sqrt(a) * raw[(size_t)i] + std::sqrt(1 - a) * raw[(size_t)(n + i)];
   }
+  SoftenPeaks(out, 2.5f);
   ScaleToRms(out, 0.105f);
   return out;
 }
@@ -464,7 +474,8 @@ Samples Creak() {
   }
   for (int k = 0; k < 14; ++k)
     AddGrain(out, noise, {.at = 1.6 * (noise.Next() + 1) / 2, .hz = 2500 + 1500 * (noise.Next() + 1) / 2, .q = 2, .level = 0.15f, .decay = 400, .seconds = 0.02, .wrap = true});
-  ScaleToRms(out, 0.07f);
+  SoftenPeaks(out, 3);
+  ScaleToRms(out, 0.05f);
   return out;
 }
 

@@ -72,7 +72,7 @@ TEST(Sounds, EffectsSitAboutNineDecibelsOverTheMusicAndTheScrapeLiftsItBySix) {
     SCOPED_TRACE(clip->name);
     const double db = Db(LoudestRms(clip->samples) / music);
     EXPECT_GE(db, 6);  // heard over the music
-    EXPECT_LE(db, 12);  // without jumping out of it
+    EXPECT_LE(db, 13);  // without jumping out of it
     over.push_back(db);
   }
   std::sort(over.begin(), over.end());
