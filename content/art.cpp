@@ -118,31 +118,66 @@ Sprite Box(bool open) {
   return MakeSprite(img, 100, {0.5f, 0.5f}, open ? "box open" : "box");
 }
 
-// Jagged cracks from the centre out to the edge; alpha 1 on the cracks.
+// A honeycomb candy breaking: a crushed spot near the middle and irregular
+// fractures branching out from it, wide near the middle and hairline at
+// their tips, their edges crumbly. Alpha 1 on the cracks.
 ImagePtr Crack() {
   const int n = 512;
   auto img = NewImage(n, n);
   uint32_t seed = 7;
-  auto rnd = [&] {
+  auto rnd = [&] {  // 0..1
     seed = seed * 1664525u + 1013904223u;
     return (float)(seed >> 8) / 16777216.f;
   };
-  Vec2 c{n / 2.f, n / 2.f};
-  for (int k = 0; k < 9; ++k) {
-    float a = 2 * kPi * k / 9 + rnd() * 0.4f;
-    Vec2 p = c;
-    for (int step = 0; step < 12; ++step) {
-      a += (rnd() - 0.5f) * 0.7f;
-      Vec2 q = p + Vec2{std::cos(a), std::sin(a)} * (n / 22.f);
-      Stroke(*img, p, q, 7, Color::White());
-      if (step == 5) {  // a branch
-        float b = a + (rnd() > 0.5f ? 0.8f : -0.8f);
-        Stroke(*img, q, q + Vec2{std::cos(b), std::sin(b)} * (n / 8.f), 5, Color::White());
+  const Color on = Color::White();
+  const Vec2 c{n / 2.f + 6, n / 2.f - 4};  // the blow lands a little off the middle
+  const float edge = n * 0.49f;
+  // The crushed spot: overlapping crumbs of uneven size.
+  for (int k = 0; k < 26; ++k) {
+    const float a = 2 * kPi * rnd(), r = 14 * std::sqrt(rnd());
+    FillCircle(*img, c + Vec2{std::cos(a), std::sin(a)} * r, 3 + 6 * rnd(), on);
+  }
+  struct Fracture {
+    Vec2 at;
+    float angle, width, reach;  // reach: how far it runs, pixels
+    int depth;
+  };
+  std::vector<Fracture> todo;
+  const int mains = 7;
+  float a0 = rnd() * 2 * kPi;
+  for (int k = 0; k < mains; ++k) {
+    a0 += 2 * kPi / mains * (0.6f + 0.8f * rnd());
+    todo.push_back({c, a0, 8 + 5 * rnd(), edge * (0.7f + 0.4f * rnd()), 0});
+  }
+  while (!todo.empty()) {
+    Fracture f = todo.back();
+    todo.pop_back();
+    Vec2 p = f.at;
+    float a = f.angle, run = 0;
+    while (run < f.reach) {
+      // Brittle candy breaks in nearly straight runs with sudden kinks.
+      const float step = 7 + 6 * rnd();
+      a += (rnd() - 0.5f) * 0.25f + (rnd() < 0.12f ? (rnd() - 0.5f) * 1.1f : 0);
+      const Vec2 q = p + Vec2{std::cos(a), std::sin(a)} * step;
+      run += step;
+      // Narrows towards the tip, to a hairline.
+      const float left = 1 - run / f.reach;
+      const float w = 1.2f + (f.width - 1.2f) * left * left;
+      Stroke(*img, p, q, w, on);
+      // Crumbly edges: flakes knocked off beside the wider parts.
+      if (w > 4 && rnd() < 0.3f) {
+        const float side = rnd() < 0.5f ? -1.f : 1.f, off = w * (0.4f + 0.5f * rnd());
+        const Vec2 nrm{-std::sin(a) * side, std::cos(a) * side};
+        FillCircle(*img, q + nrm * off, 0.8f + w * 0.3f * rnd(), on);
+      }
+      if (f.depth < 2 && w > 2 && rnd() < 0.06f) {
+        const float turn = (0.4f + 0.5f * rnd()) * (rnd() < 0.5f ? -1 : 1);
+        todo.push_back({q, a + turn, w * 0.7f, (f.reach - run) * (0.35f + 0.4f * rnd()), f.depth + 1});
       }
       p = q;
+      if (std::hypot(p.x - n / 2.f, p.y - n / 2.f) > edge) break;
     }
   }
-  for (int r = 1; r <= 3; ++r) Ring(*img, c, n * 0.1f * r + 20, 5, Color::White());
   return img;
 }
 
