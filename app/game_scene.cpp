@@ -51,8 +51,15 @@ Node& BuildNeedle(SceneTree& tree, const content::Art& art) {
   auto& sr = pic.Add<SpriteRenderer>();
   sr.sprite = art.needles[0];
   sr.sorting_order = 100;
+  // Crumbs of honeycomb thrown up by the cut, falling and fading.
   auto& particles = root.Add<ParticleEmitter>();
   particles.sorting_order = 95;
+  particles.sprite = art.crumb;
+  particles.color = {0.96f, 0.7f, 0.34f, 1};
+  particles.shade_spread = 0.22f;
+  particles.spin = 540;
+  particles.particle_size = 0.055f;
+  particles.size_spread = 0.5f;
   needle.NeedleImage = &sr;
   needle.PointObj = &tip;
   needle.NeedleObj = &lift;

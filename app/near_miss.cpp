@@ -19,11 +19,12 @@ using namespace engine;
 
 namespace {
 constexpr float kFadeSeconds = 0.6f;   // the shown level falls from 1 to 0 in this time
-constexpr float kSeedSpacing = 0.16f;  // world units between hairline starts
+constexpr float kSeedSpacing = 0.22f;  // world units between hairline starts
 constexpr float kGrowPerSecond = 2.5f;
-constexpr float kSegment = 0.055f;     // world units
-constexpr float kRootWidth = 0.016f, kTipWidth = 0.004f;
-const Color kCrackColor{0.3f, 0.15f, 0.05f, 0.85f};
+constexpr float kSegment = 0.035f;  // world units
+constexpr int kMainSegments = 12;
+constexpr float kRootWidth = 0.024f, kTipWidth = 0.005f;
+const Color kCrackColor{0.22f, 0.1f, 0.03f, 0.9f};
 constexpr int kSortingOrder = 14;  // over the candy's layers, under its items
 
 // Repeatable jitter for one seed's shape.
@@ -106,7 +107,8 @@ void NearMissView::Update() {
       Vec2 inward = reading.nearest - tip;
       const float len = Distance(reading.nearest, tip);
       inward = len > 1e-4f ? inward / len : Vec2{0, 1};
-      AddSeed(reading.nearest, inward);
+      // From the cut's rim towards the candy it strains.
+      AddSeed(tip + inward * std::min(len, n->ClickSize.x / 2), inward);
       near = &seeds_.back();
       if (!g->Data.VibMuteFlag) LightTick();
     }
@@ -127,37 +129,34 @@ void NearMissView::AddSeed(Vec2 at, Vec2 inward) {
   Seed s;
   s.at = at;
   Jitter j{(uint32_t)(std::lround(at.x * 1000) * 73856093 ^ std::lround(at.y * 1000) * 19349663) | 1u};
-  // Three hairlines fanning into the candy, jagged, and a twig off the first.
-  const float fan[3] = {0, -0.65f, 0.6f};
-  const float reach[3] = {1, 0.75f, 0.7f};
-  const int steps = 4;
-  auto branch = [&](Vec2 from, Vec2 dir, int count, float along, float width0, float width1) {
+  // A jagged crack running into the candy with two side branches, and a
+  // shorter one off at an angle: thick at the cut, hairline at the tips.
+  auto branch = [&](Vec2 from, Vec2 dir, int count, float along, float width0) {
     Vec2 p = from;
-    std::vector<Vec2> points{p};
+    std::vector<std::pair<Vec2, float>> points{{p, along}};
     for (int k = 0; k < count; ++k) {
-      dir = Turn(dir, 0.45f * j.Next());
+      dir = Turn(dir, 0.3f * j.Next());
       const float len = kSegment * (1 + 0.25f * j.Next());
-      Vec2 q = p + dir * len;
-      const float w = width0 + (width1 - width0) * ((float)k / (float)std::max(1, count - 1));
+      const Vec2 q = p + dir * len;
+      const float w = width0 + (kTipWidth - width0) * ((float)k / (float)std::max(1, count - 1));
       s.segments.push_back({p, q, along, w, {}});
       along += len;
       p = q;
-      points.push_back(p);
+      points.push_back({p, along});
     }
     return points;
   };
-  std::vector<Vec2> first;
-  for (int b = 0; b < 3; ++b) {
-    Vec2 dir = Turn(inward, fan[b] + 0.2f * j.Next());
-    const int count = std::max(2, (int)std::lround(steps * reach[b]));
-    auto pts = branch(at, dir, count, 0, b == 0 ? kRootWidth : kRootWidth * 0.75f, kTipWidth);
-    if (b == 0) first = pts;
-  }
-  if (first.size() > 2) {
-    Vec2 along_dir = first[2] - first[1];
-    const float len = std::max(1e-4f, Distance(first[2], first[1]));
-    branch(first[1], Turn(along_dir / len, 0.9f * (j.Next() > 0 ? 1 : -1)), 2, kSegment, kRootWidth * 0.5f, kTipWidth);
-  }
+  const float side = j.Next() > 0 ? 1.f : -1.f;
+  auto trunk = branch(at, Turn(inward, 0.25f * j.Next()), kMainSegments, 0, kRootWidth);
+  auto fork = [&](size_t at_point, float turn, int count, float width) {
+    if (at_point + 1 >= trunk.size()) return;
+    Vec2 dir = trunk[at_point + 1].first - trunk[at_point].first;
+    dir = dir / std::max(1e-4f, dir.Length());
+    branch(trunk[at_point].first, Turn(dir, turn), count, trunk[at_point].second, width);
+  };
+  fork(4, side * (0.55f + 0.25f * j.Next()), 6, kRootWidth * 0.6f);
+  fork(8, -side * (0.6f + 0.25f * j.Next()), 4, kRootWidth * 0.45f);
+  branch(at, Turn(inward, -side * (1.0f + 0.3f * j.Next())), 6, 0, kRootWidth * 0.7f);
   for (Segment& seg : s.segments) {
     Node& node = tree().CreateNode("Hairline", root_.get());
     auto& sr = node.Add<SpriteRenderer>();
@@ -173,7 +172,7 @@ void NearMissView::AddSeed(Vec2 at, Vec2 inward) {
 // Each segment shows the part of it the seed's growth has reached: a crack
 // lengthens from its start.
 void NearMissView::Draw(Seed& s) {
-  const float total = kSegment * 4.2f;
+  const float total = kSegment * kMainSegments;
   const float reached = s.growth * total;
   for (Segment& seg : s.segments) {
     Node* node = seg.node.get();
@@ -183,9 +182,11 @@ void NearMissView::Draw(Seed& s) {
     node->SetActive(shown > 1e-3f);
     if (shown <= 1e-3f) continue;
     const Vec2 dir = (seg.to - seg.from) / std::max(1e-4f, len);
-    node->local_position = {seg.from.x, seg.from.y, 0};
+    // Half a width past each end, so the joints close.
+    const Vec2 from = seg.from - dir * (seg.width / 2);
+    node->local_position = {from.x, from.y, 0};
     node->local_rotation = std::atan2(dir.y, dir.x) * 180.f / 3.14159265f;
-    node->local_scale = {shown, seg.width, 1};
+    node->local_scale = {shown + seg.width, seg.width, 1};
   }
 }
 

@@ -181,6 +181,30 @@ ImagePtr Crack() {
   return img;
 }
 
+// A crumb of honeycomb: an uneven lump, lighter on top, darker at its
+// edge, with a bubble hole or two. White and greys, tinted when drawn.
+Sprite Crumb() {
+  const int n = 32;
+  auto img = NewImage(n, n);
+  uint32_t seed = 5;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return (float)(seed >> 8) / 16777216.f;
+  };
+  Polygon lump;
+  for (int i = 0; i < 7; ++i) {
+    const float a = 2 * kPi * (i + 0.3f * rnd()) / 7, r = 10 + 5 * rnd();
+    lump.push_back({n / 2.f + r * std::cos(a), n / 2.f + r * std::sin(a)});
+  }
+  FillPolygon(*img, lump, {0.62f, 0.55f, 0.5f, 1});
+  Polygon top;
+  for (const Vec2& p : lump) top.push_back(Vec2{n / 2.f, n / 2.f + 2} + (p - Vec2{n / 2.f, n / 2.f}) * 0.72f);
+  FillPolygon(*img, top, Color::White());
+  FillCircle(*img, {n / 2.f - 4, n / 2.f + 3}, 2.2f, {0.5f, 0.42f, 0.38f, 1});
+  FillCircle(*img, {n / 2.f + 4, n / 2.f - 3}, 1.5f, {0.55f, 0.47f, 0.42f, 1});
+  return MakeSprite(img, n, {0.5f, 0.5f}, "crumb");
+}
+
 // A soft shadow with a bright ring round it: reads on light and dark candy.
 Sprite NeedleTarget() {
   auto img = NewImage(112, 112);
@@ -251,6 +275,7 @@ Art MakeArt() {
     a.lock = MakeSprite(img, 100, {0.5f, 0.5f}, "lock");
   }
   a.needle_target = NeedleTarget();
+  a.crumb = Crumb();
   AddBrushes(a);
   return a;
 }
@@ -286,6 +311,7 @@ Art FlatArt() {
   a.red_dot = flat(100, {0.5f, 0.5f}, "red dot");
   a.lock = flat(100, {0.5f, 0.5f}, "lock");
   a.needle_target = flat(150, {0.5f, 0.5f}, "needle target");
+  a.crumb = flat(4, {0.5f, 0.5f}, "crumb");
   AddBrushes(a);
   return a;
 }

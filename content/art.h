@@ -21,6 +21,7 @@ struct Art {
   engine::Sprite red_dot;
   engine::Sprite lock;
   engine::Sprite needle_target;         // the ring under a raised needle
+  engine::Sprite crumb;                 // a carving crumb, white: tinted by the needle's particles
   engine::ImagePtr needle_brush;        // the needle's stamp and line brush
   engine::ImagePtr crack;               // the game-over crack brush
 };
