@@ -485,9 +485,9 @@ ImagePtr PaintInnerPiece(const LineField& f, const Image& disc, float margin) {
   for (int y = 0; y < n; ++y) {
     uint8_t* p = img->Pixel(0, y);
     for (int x = 0; x < n; ++x, p += 4) {
-      if (!f.inside[(size_t)y * n + x]) continue;
-      float cover = Coverage(margin - f.At(x, y));
-      if (cover <= 0) continue;
+      // Clear pixels keep the candy's colour too: a filtered edge then blends
+      // caramel into caramel, not into black (a dark seam in the window).
+      const float cover = f.inside[(size_t)y * n + x] ? std::max(0.f, Coverage(margin - f.At(x, y))) : 0.f;
       const uint8_t* under = disc.Pixel(std::min(x, disc.width - 1), std::min(y, disc.height - 1));
       Put(p, Get(under), cover);
     }
