@@ -103,6 +103,15 @@ Sprite StarIcon(Color c) {
   return MakeSprite(img, 100, {0.5f, 0.5f}, "star");
 }
 
+// The lid of a closed box, alone, in the same place on the same canvas.
+Sprite BoxLid() {
+  auto img = NewImage(200, 200);
+  Color wood{0.62f, 0.38f, 0.18f, 1}, band{0.95f, 0.78f, 0.3f, 1};
+  FillRoundRect(*img, {10, 112, 180, 60}, 14, wood);
+  FillRoundRect(*img, {88, 112, 24, 20}, 6, band);
+  return MakeSprite(img, 100, {0.5f, 0.5f}, "box lid");
+}
+
 Sprite Box(bool open) {
   auto img = NewImage(200, 200);
   Color wood{0.62f, 0.38f, 0.18f, 1}, band{0.95f, 0.78f, 0.3f, 1};
@@ -263,6 +272,7 @@ Art MakeArt() {
   a.star_off = StarIcon({0.35f, 0.33f, 0.32f, 1});
   a.box_closed = Box(false);
   a.box_open = Box(true);
+  a.box_lid = BoxLid();
   {
     auto img = NewImage(40, 40);
     FillCircle(*img, {20, 20}, 18, {0.95f, 0.15f, 0.15f, 1});
@@ -308,6 +318,7 @@ Art FlatArt() {
   a.star_off = flat(100, {0.5f, 0.5f}, "star");
   a.box_closed = flat(100, {0.5f, 0.5f}, "box");
   a.box_open = flat(100, {0.5f, 0.5f}, "box open");
+  a.box_lid = flat(100, {0.5f, 0.5f}, "box lid");
   a.red_dot = flat(100, {0.5f, 0.5f}, "red dot");
   a.lock = flat(100, {0.5f, 0.5f}, "lock");
   a.needle_target = flat(150, {0.5f, 0.5f}, "needle target");
