@@ -243,6 +243,7 @@ GameScene BuildGameScene(SceneTree& tree, const content::Art& art, const content
   BuildPrompts(*ui.hud, game);
   BuildFinishControls(*ui.hud, game);
   game.SaveNotice = &BuildSaveNotice(*ui.canvas);
+  BuildLoadNotice(*ui.canvas);
 
   game.BGM = sounds.music;
   game.breakSound = sounds.crack;

@@ -17,6 +17,7 @@ struct State {
   std::function<PlayerData*()> source;
   std::optional<std::pair<std::string, std::string>> held;  // this frame's newest save: path, bytes
   bool failing = false;
+  LoadNote load_note;
   std::unique_ptr<SaveWriter> writer;  // started by the first save
 
   SaveWriter& Writer() {
@@ -75,9 +76,11 @@ void DataManager::SaveLocalPlayerData() {
 void DataManager::LoadLocalPlayerData() {
   PlayerData& record = BoundRecord();
   FlushSaves();
-  if (!DataSaveLoad::LoadFile(record)) return;
+  if (!DataSaveLoad::LoadFileOrKeptCopy(record, S().load_note)) return;
   LogFitted(FitToRange(record));
 }
+
+const LoadNote& DataManager::LastLoadNote() { return S().load_note; }
 
 void DataManager::LogFitted(const std::vector<std::string>& fields) {
   if (fields.empty()) return;

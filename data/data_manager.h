@@ -20,6 +20,7 @@
 #include <vector>
 
 struct PlayerData;
+struct LoadNote;
 
 class DataManager {
  public:
@@ -34,10 +35,14 @@ class DataManager {
   // record again.
   static void SaveLocalPlayerData();
   // Waits for queued saves, then replaces the bound record's value with the
-  // stored one. No file: the record stays as it is. An unreadable file raises
-  // (see DataSaveLoad::LoadFile) and the record stays as it is. Values out of
-  // range are brought into range (FitToRange) and logged.
+  // stored one. No file: the record stays as it is. An unreadable file does
+  // not raise: it is kept aside and the newest kept copy that reads is loaded
+  // instead, if any (DataSaveLoad::LoadFileOrKeptCopy); otherwise the record
+  // stays as it is. LastLoadNote() says what happened, for the player.
+  // Values out of range are brought into range (FitToRange) and logged.
   static void LoadLocalPlayerData();
+  // What the last LoadLocalPlayerData met: empty when the file read or was missing.
+  static const LoadNote& LastLoadNote();
   // Logs the fields FitToRange or FitToLimits changed, if any.
   static void LogFitted(const std::vector<std::string>& fields);
 

@@ -155,6 +155,32 @@ nlohmann::ordered_json ReadFirstValue(std::string_view text) {
   return j;
 }
 
+nlohmann::ordered_json ReadStoredValue(const std::string& path, std::string_view bytes, std::string_view start) {
+  if (bytes.empty()) throw UnreadableFile(path, "it is empty");
+  if (bytes.size() % kBlock != 0) throw UnreadableFile(path, "cut short");
+  std::string plain;
+  try {
+    plain = Decrypt(bytes);
+  } catch (const FileError&) {
+    throw UnreadableFile(path, "cannot be decrypted");
+  }
+  // CBC: a wrong key (or IV) garbles the first block, so the record's type
+  // tag is not where every record begins. Damage elsewhere leaves it whole.
+  const bool starts_right = plain.compare(0, start.size(), start) == 0;
+  nlohmann::ordered_json j;
+  try {
+    j = ReadFirstValue(plain);
+  } catch (const nlohmann::json::parse_error& e) {
+    if (!starts_right) throw UnreadableFile(path, "wrong key, or damaged at its start");
+    throw UnreadableFile(path, e.byte > plain.size() ? "cut short" : "damaged");
+  } catch (const nlohmann::json::exception&) {
+    throw UnreadableFile(path, starts_right ? "damaged" : "wrong key, or damaged at its start");
+  }
+  // Garbage can still begin with something that reads as a number or a word.
+  if (!starts_right && !j.is_object() && !j.is_array()) throw UnreadableFile(path, "wrong key, or damaged at its start");
+  return j;
+}
+
 bool ReadField(const nlohmann::ordered_json& j, int& out) {
   constexpr long long kMin = INT_MIN, kMax = INT_MAX;
   if (j.is_number_unsigned()) {

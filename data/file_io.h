@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/record_traits.h"
@@ -23,6 +24,18 @@ inline engine::Setting<std::string> kSaveIv{"save.iv", "Nb6yHc3sWf8jGe5a", /*sec
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A file that is there but holds no readable record; Reason() says why in
+// plain words ("wrong key, or damaged at its start", "cut short", ...).
+class UnreadableFile : public FileError {
+ public:
+  UnreadableFile(const std::string& path, std::string reason)
+      : FileError("save: " + path + " cannot be read (" + reason + ")"), reason_(std::move(reason)) {}
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // Raises FileError unless key and IV are both 16 bytes.
@@ -50,6 +63,10 @@ std::string StoredBytes(const T& cls);
 std::optional<std::string> ReadFileIfPresent(const std::string& path);
 // The first JSON value of `text`; bytes after it are never read.
 nlohmann::ordered_json ReadFirstValue(std::string_view text);
+// Decrypts a stored file's bytes and reads its first JSON value. A record's
+// JSON always begins with `start` (its type tag), which tells a wrong key
+// from damage further in. Raises UnreadableFile naming `path` and why.
+nlohmann::ordered_json ReadStoredValue(const std::string& path, std::string_view bytes, std::string_view start);
 
 // Field readers. nlohmann's own get<int>() casts a float such as 1.8e20
 // straight to int, which is undefined behaviour; these bring every number
@@ -94,16 +111,24 @@ class Func {
   static bool LoadFiled(const std::string& Path, T& cls) {
     std::optional<std::string> bytes = ReadFileIfPresent(Path);
     if (!bytes) return false;
+    const nlohmann::ordered_json j = ReadStoredValue(Path, *bytes, RecordStart<T>());
     try {
       std::vector<std::string> unfit;
-      cls = FromJson<T>(ReadFirstValue(Decrypt(*bytes)), &unfit);
+      cls = FromJson<T>(j, &unfit);
       LogUnfit(Path, unfit);
-    } catch (const nlohmann::json::exception&) {
-      throw FileError("save: " + Path + " cannot be read (wrong key, damaged or cut short)");
     } catch (const FileError& e) {
-      throw FileError("save: " + Path + " cannot be read (" + e.what() + ")");
+      throw UnreadableFile(Path, e.what());
     }
     return true;
+  }
+
+  // How the stored JSON of every T begins: its type tag, as ToJson writes it.
+  template <class T>
+  static std::string RecordStart() {
+    nlohmann::ordered_json j;
+    j["$type"] = RecordTraits<T>::kTypeName;
+    std::string text = j.dump();
+    return text.substr(0, text.size() - 1);  // without the closing brace
   }
 
   template <class T>
@@ -118,7 +143,7 @@ class Func {
   // `unfit`, when given, receives the names of fields whose numbers had to be changed to fit.
   template <class T>
   static T FromJson(const nlohmann::ordered_json& j, std::vector<std::string>* unfit = nullptr) {
-    if (!j.is_object()) throw FileError("not a record");
+    if (!j.is_object()) throw FileError(std::string("not a ") + RecordTraits<T>::kTypeName + " record");
     auto type = j.find("$type");
     if (type == j.end() || !type->is_string() || type->get<std::string>() != RecordTraits<T>::kTypeName)
       throw FileError(std::string("not a ") + RecordTraits<T>::kTypeName + " record");
@@ -131,7 +156,7 @@ class Func {
       try {
         if (!ReadField(*it, value) && unfit) unfit->emplace_back(name);
       } catch (const nlohmann::json::exception&) {
-        throw FileError(std::string("field ") + name + " has the wrong type");
+        throw FileError(std::string("damaged: its field ") + name + " has the wrong type");
       }
     });
     return out;

@@ -16,6 +16,7 @@
 #include "engine/scene_tree.h"
 #include "engine/strict_number.h"
 #include "engine/ui.h"
+#include "engine/ui_walk.h"
 #include "engine/write_flush.h"
 
 namespace engine {
@@ -194,13 +195,11 @@ void Driver::Execute(const ScriptLine& l) {
     Release();
   } else if (c == "tap") {
     std::string why;
-    Button* b = FindPressable(a[0], &why);
-    if (!b) {
+    Vec2 centre;
+    if (!FindPressable(a[0], &why, &centre)) {
       Print({{"tap", a[0]}, {"pressed", false}, {"why", why}});
       return;
     }
-    Rect r = b->node().Get<UiRect>()->DrawnRect();
-    Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
     tree_.QueuePointer({PointerKind::Down, centre, {}});
     tree_.QueuePointer({PointerKind::Up, centre, {}});
     RunFrames(1);
@@ -246,7 +245,47 @@ void Driver::Release() {
   tree_.QueuePointer({PointerKind::Up, pointer_, {}});
 }
 
-Button* Driver::FindPressable(const std::string& path, std::string* why) {
+namespace {
+// Each shown button on a canvas with the part of it that can be seen, in draw order.
+struct SeenButton {
+  Button* button;
+  Rect seen;
+};
+std::vector<SeenButton> SeenButtons(SceneTree& tree) {
+  std::vector<SeenButton> out;
+  VisitUi(tree, [&](const UiStep& s) {
+    if (auto* b = s.node.Get<Button>(); b && s.rect) out.push_back({b, SeenPart(s, s.rect->DrawnRect())});
+  });
+  return out;
+}
+
+// Whether a press in the middle of what can be seen of `b` reaches it.
+Button* Pressable(SceneTree& tree, Button& b, const std::vector<SeenButton>& seen, std::string* why, Vec2* at) {
+  auto say = [&](std::string s) {
+    if (why) *why = std::move(s);
+    return nullptr;
+  };
+  auto it = std::find_if(seen.begin(), seen.end(), [&](const SeenButton& s) { return s.button == &b; });
+  if (it == seen.end()) return say("not on screen");
+  if (it->seen.w <= 0 || it->seen.h <= 0) return say("masked off");
+  for (Overlay* o : tree.Overlays())
+    if (o->Visible() || o->CoversSoon()) return say("covered by an advert");
+  if (tree.paused) return say("covered by an advert");
+  Vec2 centre{it->seen.x + it->seen.w / 2, it->seen.y + it->seen.h / 2};
+  Node* top = nullptr;
+  Node* hit = tree.HitTest(centre, &top);
+  if (hit != &b.node()) {
+    std::string by = top ? top->Path() : "nothing";
+    if (hit)
+      if (auto* hb = hit->Get<Button>()) by = hb->ControlPath();
+    return say("covered by " + by);
+  }
+  if (at) *at = centre;
+  return &b;
+}
+}  // namespace
+
+Button* Driver::FindPressable(const std::string& path, std::string* why, Vec2* at) {
   Button* found = nullptr;
   for (Button* b : tree_.Root().GetInChildren<Button>(true))
     if (b->ControlPath() == path) {
@@ -260,30 +299,15 @@ Button* Driver::FindPressable(const std::string& path, std::string* why) {
   if (!found) return say("no such control");
   if (!found->Active()) return say("hidden");
   if (!found->interactable) return say("not interactable");
-  auto* rect = found->node().Get<UiRect>();
-  if (!rect) return say("not on screen");
-  Rect r = rect->DrawnRect();
-  Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
-  for (Overlay* o : tree_.Overlays())
-    if (o->Visible() || o->CoversSoon()) return say("covered by an advert");
-  if (tree_.paused) return say("covered by an advert");
-  Node* top = nullptr;
-  Node* hit = tree_.HitTest(centre, &top);
-  if (hit != &found->node()) {
-    std::string by = top ? top->Path() : "nothing";
-    if (hit)
-      if (auto* hb = hit->Get<Button>()) by = hb->ControlPath();
-    return say("covered by " + by);
-  }
-  return found;
+  return Pressable(tree_, *found, SeenButtons(tree_), why, at);
 }
 
 std::vector<std::string> Driver::Controls() {
   std::vector<std::string> out;
-  for (Button* b : tree_.Root().GetInChildren<Button>()) {
-    std::string p = b->ControlPath();
-    if (FindPressable(p, nullptr) == b) out.push_back(p);
-  }
+  const auto seen = SeenButtons(tree_);
+  for (const SeenButton& s : seen)
+    if (s.button->Active() && s.button->interactable && Pressable(tree_, *s.button, seen, nullptr, nullptr))
+      out.push_back(s.button->ControlPath());
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

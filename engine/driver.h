@@ -64,9 +64,10 @@ class Driver {
   void Release();
   nlohmann::json Dump();
   std::vector<std::string> Controls();
-  // The control at PATH if it is shown and would take a press; otherwise
+  // The control at PATH if it is shown and would take a press (`at`: where a
+  // finger goes down on it, the middle of what can be seen of it); otherwise
   // null and why.
-  Button* FindPressable(const std::string& path, std::string* why);
+  Button* FindPressable(const std::string& path, std::string* why, Vec2* at = nullptr);
   bool Screenshot(const std::string& file, std::string* error);
   SceneTree& tree() { return tree_; }
   Vec2 pointer() const { return pointer_; }

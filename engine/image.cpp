@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace engine {
 
@@ -67,6 +68,33 @@ bool SavePng(const Image& img, const std::string& path, std::string* error) {
   bool ok = std::fclose(f) == 0;
   if (!ok && error) *error = "cannot finish writing " + path;
   return ok;
+}
+
+bool LoadPng(const std::string& path, Image& out, std::string* error) {
+  png_image pi{};
+  pi.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&pi, path.c_str())) {
+    if (error) *error = "cannot read " + path + ": " + pi.message;
+    return false;
+  }
+  // A gallery picture is one screen; a header claiming far more is a bad file, not a reason to allocate.
+  constexpr png_uint_32 kMaxSide = 16384;
+  if (pi.width == 0 || pi.height == 0 || pi.width > kMaxSide || pi.height > kMaxSide) {
+    if (error) *error = path + " is " + std::to_string(pi.width) + " x " + std::to_string(pi.height) + " pixels";
+    png_image_free(&pi);
+    return false;
+  }
+  pi.format = PNG_FORMAT_RGBA;
+  Image img((int)pi.width, (int)pi.height);
+  // A negative row stride reads the top-down file into our bottom-up rows.
+  const png_int_32 stride = -(png_int_32)PNG_IMAGE_ROW_STRIDE(pi);
+  if (!png_image_finish_read(&pi, nullptr, img.rgba.data(), stride, nullptr)) {
+    if (error) *error = "cannot decode " + path + ": " + pi.message;
+    png_image_free(&pi);
+    return false;
+  }
+  out = std::move(img);
+  return true;
 }
 
 }  // namespace engine

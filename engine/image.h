@@ -48,5 +48,7 @@ struct Sprite {
 };
 
 bool SavePng(const Image& img, const std::string& path, std::string* error = nullptr);
+// Any PNG, as RGBA8 (row 0 at the bottom); false with a message on a bad file.
+bool LoadPng(const std::string& path, Image& out, std::string* error = nullptr);
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
 #include "engine/ui.h"
+#include "engine/ui_walk.h"
 
 namespace engine {
 namespace {
@@ -229,15 +230,6 @@ void Renderer::DrawWorld(SceneTree& tree) {
   }
 }
 
-namespace {
-// The part two rects share (empty when they do not meet).
-Rect Overlap(Rect a, Rect b) {
-  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
-}
-}  // namespace
-
 // One UI picture in its drawn rect: filled part, kept aspect, a held
 // button's darker tint, and the node's turn about its pivot.
 void Renderer::DrawUiImage(const UiImage& img, const UiRect& rect, const Node& node, Rect d, bool held) {
@@ -279,65 +271,36 @@ void Renderer::DrawUiImage(const UiImage& img, const UiRect& rect, const Node& n
 }
 
 void Renderer::DrawUi(SceneTree& tree) {
-  auto canvases = tree.Root().GetInChildren<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
-  // A node under a RectMask draws only inside the mask's rect (SDL clip
-  // rects are in the logical screen, y down).
-  struct Entry {
-    Node* node;
-    Rect clip;
-    bool clipped;
-    bool pressed = false;  // inside a button held down: drawn lower, darker
-  };
   // A held button sinks onto its lip, label and all.
   constexpr float kPressDrop = 6;
   const Node* held = tree.PointerCapture();
-  if (held && !held->Get<Button>()) held = nullptr;
-  const SDL_Rect* current_clip = nullptr;
+  // SDL clip rects are in the logical screen, y down; the walk's are whole pixels.
+  bool clipping = false;
   SDL_Rect clip_rect{};
-  auto set_clip = [&](const Entry& e) {
-    if (!e.clipped) {
-      if (current_clip) SDL_RenderSetClipRect(r_, current_clip = nullptr);
-      return;
-    }
-    SDL_Rect c{(int)std::floor(e.clip.x), (int)std::floor(kScreenHeight - e.clip.y - e.clip.h),
-               (int)std::ceil(e.clip.w), (int)std::ceil(e.clip.h)};
-    if (current_clip && c.x == clip_rect.x && c.y == clip_rect.y && c.w == clip_rect.w && c.h == clip_rect.h) return;
-    clip_rect = c;
-    SDL_RenderSetClipRect(r_, current_clip = &clip_rect);
-  };
-  for (Canvas* cv : canvases) {
-    std::vector<Entry> stack{{&cv->node(), {}, false}};
-    while (!stack.empty()) {
-      Entry entry = stack.back();
-      Node* n = entry.node;
-      stack.pop_back();
-      if (!n->ActiveSelf()) continue;
-      set_clip(entry);
-      auto* rect = n->Get<UiRect>();
-      Entry child{nullptr, entry.clip, entry.clipped, entry.pressed || n == held};
-      if (rect) {
-        Rect d = rect->DrawnRect();
-        if (child.pressed) d.y -= kPressDrop;
-        if (n->Get<RectMask>()) {
-          child.clip = child.clipped ? Overlap(d, child.clip) : d;
-          child.clipped = true;
-        }
-        if (auto* img = n->Get<UiImage>(); img && img->enabled && img->color.a > 0)
-          DrawUiImage(*img, *rect, *n, d, n == held);
-        if (auto* t = n->Get<Text>(); t && t->enabled) {
-          Vec2 s = n->LossyScale();
-          DrawText(t->text, d, t->font_size * std::min(s.x, s.y), t->color, t->align, t->bold);
-        }
-      }
-      for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it) {
-        child.node = *it;
-        stack.push_back(child);
+  VisitUi(tree, [&](const UiStep& s) {
+    if (!s.clipped) {
+      if (clipping) SDL_RenderSetClipRect(r_, nullptr);
+      clipping = false;
+    } else {
+      if (s.clip.w <= 0 || s.clip.h <= 0) return;  // masked away whole (and SDL reads an empty clip as none)
+      SDL_Rect c{(int)s.clip.x, kScreenHeight - (int)(s.clip.y + s.clip.h), (int)s.clip.w, (int)s.clip.h};
+      if (!clipping || c.x != clip_rect.x || c.y != clip_rect.y || c.w != clip_rect.w || c.h != clip_rect.h) {
+        clip_rect = c;
+        SDL_RenderSetClipRect(r_, &clip_rect);
+        clipping = true;
       }
     }
-  }
-  if (current_clip) SDL_RenderSetClipRect(r_, nullptr);
+    if (!s.rect) return;
+    Rect d = s.rect->DrawnRect();
+    if (s.held) d.y -= kPressDrop;
+    if (auto* img = s.node.Get<UiImage>(); img && img->enabled && img->color.a > 0)
+      DrawUiImage(*img, *s.rect, s.node, d, s.held && &s.node == held);
+    if (auto* t = s.node.Get<Text>(); t && t->enabled) {
+      Vec2 scale = s.node.LossyScale();
+      DrawText(t->text, d, t->font_size * std::min(scale.x, scale.y), t->color, t->align, t->bold);
+    }
+  });
+  if (clipping) SDL_RenderSetClipRect(r_, nullptr);
 }
 
 void Renderer::DrawScene(SceneTree& tree) {

@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/physics2d.h"
 #include "engine/ui.h"
+#include "engine/ui_walk.h"
 
 namespace engine {
 namespace {
@@ -258,26 +259,13 @@ PointerWatcher* WatcherOf(Node* n) {
 }  // namespace
 
 Node* SceneTree::HitTest(Vec2 p, Node** topmost) {
-  // Canvases in sort order, then tree order; later draws on top.
-  auto canvases = root_->GetInChildren<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
+  // The last thing drawn under the point is on top.
   Node* hit = nullptr;
-  for (Canvas* cv : canvases) {
-    std::vector<Node*> stack{&cv->node()};
-    while (!stack.empty()) {
-      Node* n = stack.back();
-      stack.pop_back();
-      if (!n->active_) continue;
-      if (auto* rect = n->Get<UiRect>()) {
-        auto* img = n->Get<UiImage>();
-        bool target = (img && img->enabled && img->raycast_target) || n->Get<Button>() || n->Get<PointerArea>();
-        if (target && rect->DrawnRect().Contains(p)) hit = n;
-        if (n->Get<RectMask>() && !rect->DrawnRect().Contains(p)) continue;  // its children are cut off there
-      }
-      for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(*it);
-    }
-  }
+  VisitUi(*this, [&](const UiStep& s) {
+    if (!s.rect || !s.Shows(p) || !s.rect->DrawnRect().Contains(p)) return;
+    auto* img = s.node.Get<UiImage>();
+    if ((img && img->enabled && img->raycast_target) || s.node.Get<Button>() || s.node.Get<PointerArea>()) hit = &s.node;
+  });
   if (topmost) *topmost = hit;
   for (Node* n = hit; n; n = n->parent_) {
     if (auto* b = n->Get<Button>(); b && b->enabled) return b->interactable ? n : nullptr;

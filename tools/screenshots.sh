@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
-# Builds the game (Release) and regenerates the gallery under docs/screens/
-# through the headless driver: the same seed and script, the same pictures.
-#   tools/screenshots.sh [--check]   # --check: also fail on a missing or blank picture
+# The gallery: docs/screens (one play through, below) and docs/menus
+# (tools/menu_screenshots.sh), drawn by the headless driver from the Release
+# build. The same seed and script give the same pictures.
+#   tools/screenshots.sh           # redraws the gallery in place; look at what changed, then commit it
+#   tools/screenshots.sh --check   # draws it in a scratch folder and compares it with the committed
+#                                  # pictures; fails naming each that differs, a diff image beside it
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=docs/screens
 check=0
-[[ "${1:-}" == "--check" ]] && check=1
+case "${1:-}" in
+  --check) check=1 ;;
+  "") ;;
+  *) echo "usage: tools/screenshots.sh [--check]" >&2; exit 2 ;;
+esac
+# A channel off by this much (of 255) is rounding noise; anything more is a change.
+tolerance=2
+diffs=build/gallery-diff
 
 cmake --preset release > /dev/null
-cmake --build --preset release -j "${JOBS:-6}" --target dalgona > /dev/null
+cmake --build --preset release -j "${JOBS:-$(nproc)}" --target dalgona picture_diff > /dev/null
 game=build/release/app/dalgona
 
-save=$(mktemp -d)
-trap 'rm -rf "$save"' EXIT
-mkdir -p "$out"
-rm -f "$out"/*.png
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+save="$work/save"
+mkdir -p "$save"
+if (( check )); then
+  out="$work/screens" menus="$work/menus"
+else
+  out=docs/screens menus=docs/menus
+  rm -f "$out"/*.png "$menus"/*.png
+fi
+mkdir -p "$out" "$menus"
 
 # One play through, from a fresh save: each `screenshot` names its picture.
 # The gift plate is offered with the second gift needle, seven clears after
@@ -170,18 +186,61 @@ seconds 2
 screenshot $out/gift_plate.png
 SCRIPT
 )
-echo "$script" | "$game" --headless --seed 1 --save-dir "$save" > "$save/run.log"
-
-if (( check )); then
-  # Every picture there, and none a single flat colour.
-  expected=(menu_start menu_shop menu_stages menu_options stage_start needle_sinking mid_carve crack fail bonus
-            special_candy clear advert button_pressed new_item chest_room chest_room_open chest_prize gift_plate)
-  for name in "${expected[@]}"; do
-    f="$out/$name.png"
-    [[ -s "$f" ]] || { echo "screenshots: $f is missing" >&2; exit 1; }
-    # A flat picture compresses to almost nothing; a drawn screen does not.
-    (( $(stat -c %s "$f") > 20000 )) || { echo "screenshots: $f is blank" >&2; exit 1; }
-  done
-  grep -q '"error"' "$save/run.log" && { echo "screenshots: the script failed:" >&2; grep '"error"' "$save/run.log" >&2; exit 1; }
+echo "$script" | "$game" --headless --seed 1 --save-dir "$save" > "$work/run.log"
+if grep -q '"error"' "$work/run.log"; then
+  echo "screenshots: the script failed:" >&2
+  grep '"error"' "$work/run.log" >&2
+  exit 1
 fi
-ls "$out"
+bash tools/menu_screenshots.sh "$game" "$menus" > "$work/menus.log"
+if grep -q '"error"' "$work/menus.log"; then
+  echo "screenshots: the menu script failed:" >&2
+  grep '"error"' "$work/menus.log" >&2
+  exit 1
+fi
+
+# A flat picture compresses to almost nothing; a drawn screen does not.
+for f in "$out"/*.png "$menus"/*.png; do
+  (( $(stat -c %s "$f") > 20000 )) || { echo "screenshots: $(basename "$f") is blank" >&2; exit 1; }
+done
+
+if (( ! check )); then
+  ls "$out" "$menus"
+  exit 0
+fi
+
+rm -rf "$diffs"
+mkdir -p "$diffs"
+failed=()
+for dir in screens menus; do
+  drawn="$work/$dir" committed="docs/$dir"
+  names=$(ls "$committed" "$drawn" | grep '\.png$' | sort -u)
+  for name in $names; do
+    if [[ ! -f "$committed/$name" ]]; then
+      echo "screenshots: $dir/$name is drawn but not committed" >&2
+      failed+=("$dir/$name")
+    elif [[ ! -f "$drawn/$name" ]]; then
+      echo "screenshots: $dir/$name is committed but no longer drawn" >&2
+      failed+=("$dir/$name")
+    else
+      status=0
+      result=$(build/release/app/picture_diff --tolerance "$tolerance" "$committed/$name" "$drawn/$name" \
+               "$diffs/$dir-$name") || status=$?
+      if (( status == 1 )); then
+        cp "$drawn/$name" "$diffs/$dir-${name%.png}.drawn.png"
+        echo "screenshots: $dir/$name differs: $result" >&2
+        failed+=("$dir/$name")
+      elif (( status != 0 )); then
+        echo "screenshots: $dir/$name could not be compared" >&2
+        failed+=("$dir/$name")
+      fi
+    fi
+  done
+done
+if (( ${#failed[@]} )); then
+  echo "screenshots: ${#failed[@]} picture(s) differ from the committed gallery: ${failed[*]}" >&2
+  echo "screenshots: the drawn pictures and diff images are in $diffs/; if the change is meant," \
+       "look at them, run tools/screenshots.sh and commit the pictures" >&2
+  exit 1
+fi
+echo "screenshots: the gallery matches the committed pictures"

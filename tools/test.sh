@@ -18,7 +18,7 @@ for bench in $(find build/release/bench -type f -executable -name '*_bench'); do
   "$bench" --benchmark_list_tests > /dev/null
 done
 
-echo "== screenshots (the gallery in docs/screens, each picture there and not blank)"
+echo "== screenshots (the gallery drawn again and compared with the committed pictures)"
 bash tools/screenshots.sh --check > /dev/null
 
 echo "== fuzz (each libFuzzer target for 60 s; any crash, leak or timeout fails)"

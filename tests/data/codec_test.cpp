@@ -20,6 +20,7 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) 
 struct UnreadableCase {
   const char* name;
   std::function<std::string(const std::string& good)> make;  // from the bytes of a good save
+  const char* why;  // the reason given
 };
 
 std::string FlipByte(std::string bytes, size_t at) {
@@ -35,19 +36,24 @@ TEST_F(SaveFolderTest, UnreadableFilesFailToLoadAndAreKeptAside) {
          std::string bytes = SavedBytes(EveryFieldSet());
          Quorv_FileIO::kSaveKey.Reset();
          return bytes;
-       }},
-      {"first byte damaged", [](const std::string& good) { return FlipByte(good, 0); }},
-      {"middle byte damaged", [](const std::string& good) { return FlipByte(good, good.size() / 2); }},
-      {"cut inside a block", [](const std::string& good) { return good.substr(0, good.size() - 5); }},
-      {"cut to half", [](const std::string& good) { return good.substr(0, good.size() / 32 * 16); }},
-      {"empty", [](const std::string&) { return std::string(); }},
-      {"not JSON", [](const std::string&) { return Encrypt("PlayerData Gem=3"); }},
-      {"JSON without a type", [](const std::string&) { return Encrypt(R"({"Gem": 3})"); }},
-      {"another record type", [](const std::string&) { return Encrypt(R"({"$type": "Settings", "Gem": 3})"); }},
-      {"a list", [](const std::string&) { return Encrypt(R"(["PlayerData", 3])"); }},
-      {"field of the wrong type", [](const std::string&) { return Encrypt(R"({"$type": "PlayerData", "Gem": "lots"})"); }},
+       },
+       "wrong key, or damaged at its start"},
+      {"first byte damaged", [](const std::string& good) { return FlipByte(good, 0); }, "wrong key, or damaged at its start"},
+      {"middle byte damaged", [](const std::string& good) { return FlipByte(good, good.size() / 2); }, "damaged"},
+      {"cut inside a block", [](const std::string& good) { return good.substr(0, good.size() - 5); }, "cut short"},
+      {"cut to half", [](const std::string& good) { return good.substr(0, good.size() / 32 * 16); }, "cut short"},
+      {"empty", [](const std::string&) { return std::string(); }, "it is empty"},
+      {"not JSON", [](const std::string&) { return Encrypt("PlayerData Gem=3"); }, "wrong key, or damaged at its start"},
+      {"JSON without a type", [](const std::string&) { return Encrypt(R"({"Gem": 3})"); }, "not a PlayerData record"},
+      {"another record type", [](const std::string&) { return Encrypt(R"({"$type": "Settings", "Gem": 3})"); },
+       "not a PlayerData record"},
+      {"a list", [](const std::string&) { return Encrypt(R"(["PlayerData", 3])"); }, "not a PlayerData record"},
+      {"field of the wrong type",
+       [](const std::string&) { return Encrypt(R"({"$type": "PlayerData", "Gem": "lots"})"); },
+       "damaged: its field Gem has the wrong type"},
       {"map as an object",
-       [](const std::string&) { return Encrypt(R"({"$type": "PlayerData", "HaveNeedle": {"0": true}})"); }},
+       [](const std::string&) { return Encrypt(R"({"$type": "PlayerData", "HaveNeedle": {"0": true}})"); },
+       "damaged: its field HaveNeedle has the wrong type"},
   };
   PlayerData other;
   other.Gem = 77;
@@ -64,7 +70,13 @@ TEST_F(SaveFolderTest, UnreadableFilesFailToLoadAndAreKeptAside) {
     engine::TakeLogLines();
 
     PlayerData record = EveryFieldSet();
-    EXPECT_THROW(DataSaveLoad::LoadFile(record), FileError);
+    try {
+      DataSaveLoad::LoadFile(record);
+      ADD_FAILURE() << "the load did not raise";
+    } catch (const Quorv_FileIO::UnreadableFile& e) {
+      EXPECT_EQ(e.Reason(), c.why);
+      EXPECT_NE(std::string(e.what()).find(e.Reason()), std::string::npos) << e.what();
+    }
 
     EXPECT_EQ(record, EveryFieldSet()) << "the record in memory stays as it was";
     EXPECT_FALSE(std::filesystem::exists(SavePath()));
@@ -91,15 +103,25 @@ TEST_F(SaveFolderTest, UnreadableFilesFailToLoadAndAreKeptAside) {
   }
 }
 
-TEST_F(SaveFolderTest, FailedLoadThroughDataManagerKeepsTheBoundRecord) {
+TEST_F(SaveFolderTest, FailedLoadThroughDataManagerKeepsTheBoundRecordAndSaysWhy) {
   PlayerData held = EveryFieldSet();
   DataManager::BindRecord([&] { return &held; });
   std::filesystem::create_directories(DataDir());
   WriteBytes(SavePath(), Encrypt(R"({"$type": "Settings"})"));
 
-  EXPECT_THROW(DataManager::LoadLocalPlayerData(), FileError);
+  EXPECT_NO_THROW(DataManager::LoadLocalPlayerData());
   EXPECT_EQ(held, EveryFieldSet());
-  EXPECT_EQ(KeptAside().size(), 1u);
+  ASSERT_EQ(KeptAside().size(), 1u);
+  const LoadNote& note = DataManager::LastLoadNote();
+  EXPECT_EQ(note.unreadable, SavePath());
+  EXPECT_EQ(note.kept_as, KeptAside()[0]);
+  EXPECT_EQ(note.why, "not a PlayerData record");
+  EXPECT_EQ(note.restored_from, "");
+
+  // A later load that reads says nothing.
+  DataManager::SaveLocalPlayerData();
+  DataManager::LoadLocalPlayerData();
+  EXPECT_TRUE(DataManager::LastLoadNote().Empty());
 }
 
 TEST_F(SaveFolderTest, AbsentFieldsLoadAsInANewRecord) {

@@ -142,6 +142,43 @@ spent_keys_stay_spent_after_quitting_in_the_room() {
   ! has "$(tail -n 1 <<< "$out")" '"CHESTROOMPopup"' || fail "the chest room opened again for the same keys"
 }
 
+# --- a mistyped key: the player is told where the save went, and once the
+# right key is back the progress is too
+mistyped_key_loses_nothing_once_corrected() {
+  local dir="$work/mistyped" key=MyOwnSecretKey16 out held kept first
+  out=$(printf '%s\n' "stage 1" autoplay "seconds 4" "tap ClearPopup/NextObj" "frames 2" dump |
+        "$exe" --headless --seed 3 --save-dir "$dir" --set "save.key=$key" 2>/dev/null | tail -n 1)
+  held=$(record_of "$out")
+  [ "$(jq .Gem <<< "$held")" -gt 0 ] || fail "the first run earned nothing: $held"
+
+  # One letter short: the default key is used, and the save cannot be read.
+  out=$(printf '%s\n' "frames 1" dump "seconds 11" dump "stage 0" autoplay "seconds 4" "tap ClearPopup/NextObj" \
+          "frames 2" dump | "$exe" --headless --seed 3 --save-dir "$dir" --set "save.key=${key:0:15}" 2> "$work/mistyped.err")
+  grep -q 'save.key must be exactly 16 bytes' "$work/mistyped.err" || fail "the short key was not named"
+  kept=("$dir"/Data/PlayerData.unreadable-*)
+  [ "${#kept[@]}" -eq 1 ] || fail "expected one kept copy, found: ${kept[*]}"
+  first=$(sed -n 1p <<< "$out")
+  [ "$(jq '.Record.Gem' <<< "$first")" = 0 ] || fail "the unreadable save was not replaced by a fresh record"
+  has "$(jq -c .LoadNotice <<< "$first")" "$(basename "${kept[0]}")" || fail "the notice does not name the copy: $(jq -c .LoadNotice <<< "$first")"
+  has "$(jq -c .LoadNotice <<< "$first")" "in $dir/Data" || fail "the notice does not say where the copy is"
+  has "$first" "wrong key" || fail "the log does not say why: $(jq -c .Log <<< "$first")"
+  [ "$(sed -n 2p <<< "$out" | jq -c .LoadNotice)" = null ] || fail "the notice stayed on screen"
+  [ "$(tail -n 1 <<< "$out" | jq '.Record.Gem')" -gt 0 ] || fail "the fresh record was not played on"
+
+  # The right key again: the progress of the first run comes back, and the
+  # fresh record made meanwhile is kept aside.
+  out=$(printf 'frames 1\ndump\n' | "$exe" --headless --save-dir "$dir" --set "save.key=$key" 2>/dev/null)
+  [ "$(record_of "$out")" = "$held" ] || fail "the progress did not come back: $(record_of "$out") vs $held"
+  has "$(jq -c .LoadNotice <<< "$out")" "Restored your progress from $(basename "${kept[0]}")" ||
+    fail "the notice does not say what was restored: $(jq -c .LoadNotice <<< "$out")"
+  kept=("$dir"/Data/PlayerData.unreadable-*)
+  [ "${#kept[@]}" -eq 1 ] || fail "the fresh record was not kept aside: ${kept[*]}"
+  # And it stays: the next start reads the file and says nothing.
+  out=$(printf 'frames 1\ndump\n' | "$exe" --headless --save-dir "$dir" --set "save.key=$key" 2>/dev/null)
+  [ "$(record_of "$out")" = "$held" ] || fail "the restored progress did not stay"
+  [ "$(jq -c .LoadNotice <<< "$out")" = null ] || fail "a readable save showed the notice"
+}
+
 if [ $# -gt 1 ]; then
   declare -F "$2" > /dev/null || fail "no such section: $2"
   "${@:2}"
@@ -152,5 +189,6 @@ else
   for setting in key iv; do bad_key_setting_is_named_and_the_default_kept "$setting"; done
   two_unreadable_starts_keep_both_files
   spent_keys_stay_spent_after_quitting_in_the_room
+  mistyped_key_loses_nothing_once_corrected
 fi
 echo "save checks passed"

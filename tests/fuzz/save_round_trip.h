@@ -38,6 +38,8 @@ inline const std::string& SavePath() {
 
 inline void LoadAndSaveBack(std::string_view file_bytes) {
   const std::string& path = SavePath();
+  // Each input alone: no copy kept from an earlier one is put back in its place.
+  for (const std::string& kept : DataSaveLoad::KeptCopies(path)) std::filesystem::remove(kept);
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(file_bytes.data(), (std::streamsize)file_bytes.size());
@@ -46,9 +48,10 @@ inline void LoadAndSaveBack(std::string_view file_bytes) {
   bool loaded = false;
   try {
     DataManager::LoadLocalPlayerData();
-    loaded = true;
+    // Unreadable: kept aside, logged, and the game starts afresh.
+    loaded = DataManager::LastLoadNote().unreadable.empty();
   } catch (const std::exception&) {
-    // The game logs it and starts afresh; what matters here is no crash and no UB.
+    // What matters here is no crash and no UB.
   }
   engine::TakeLogLines();
   if (!loaded) return;
@@ -58,7 +61,7 @@ inline void LoadAndSaveBack(std::string_view file_bytes) {
   if (DataManager::SaveFailing()) __builtin_trap();  // our own folder: a write that fails is a finding
   g_record = PlayerData{};
   DataManager::LoadLocalPlayerData();  // our own file: raising here is a finding
-  if (!(g_record == first)) __builtin_trap();
+  if (!DataManager::LastLoadNote().Empty() || !(g_record == first)) __builtin_trap();
   engine::TakeLogLines();
 }
 
