@@ -90,6 +90,21 @@ Node& BuildTimer(Node& parent, GameSystem& game, const content::Art& art) {
   return t;
 }
 
+// Copies its label's text to labels drawn under it (an edge round the text).
+class EchoText : public ComponentOf<EchoText> {
+ public:
+  std::vector<Ref<Text>> copies;
+  void Update() override {
+    const Text* t = node().Get<Text>();
+    if (!t) return;
+    for (auto& c : copies)
+      if (Text* copy = c.get()) copy->text = t->text;
+  }
+  void RemapRefs(const RefRemapper& r) override {
+    for (auto& c : copies) r(c);
+  }
+};
+
 // The play screen's UI that the controller writes to.
 struct PlayScreen {
   Node* canvas = nullptr;
@@ -158,7 +173,14 @@ void BuildTopBar(PlayScreen& ui, const content::Art& art) {
     ui.keys.emplace_back(&Picture(top, "Key" + std::to_string(i), art.key_off, {-250 + i * 95.f, 0}, {84, 84},
                                   Color::White(), {1, 0.5f}));
   }
+  // A dark edge under the stage's name, so it reads over the needle's eye.
+  std::vector<Ref<Text>> edge;
+  for (Vec2 d : {Vec2{-3, -3}, Vec2{3, -3}, Vec2{-3, 3}, Vec2{3, 3}})
+    edge.emplace_back(&Label(*ui.hud, "StageTextEdge", "", 54, Vec2{0, -255} + d, {600, 150}, {0.12f, 0.08f, 0.1f, 0.85f},
+                             {0.5f, 1}));
   ui.stage_text = &Label(*ui.hud, "StageText", "LEVEL\n1", 54, {0, -255}, {600, 150}, Color::White(), {0.5f, 1});
+  auto& echo = ui.stage_text->node().Add<EchoText>();
+  echo.copies = std::move(edge);
 }
 
 // What the bottom of the play screen says before and during play.

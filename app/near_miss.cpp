@@ -87,10 +87,17 @@ void NearMissView::Update() {
   const bool cutting = live && n && n->node().ActiveInHierarchy() && n->DownState() != 0 && n->GetNeedleTouchFlag();
   DestructibleLayer* in = d ? d->InSprite.get() : nullptr;
   NearMissReading reading;
+  Vec2 from;  // where the reading was taken
   if (cutting && in) {
     const float cut_radius = n->ClickSize.x / 2;
     const float range = kRangeShare * std::max(0.01f, MarginOfStage(*g) - cut_radius);
-    reading = MeasureNearMiss(*in, n->node().WorldPosition().xy(), cut_radius, range);
+    from = n->node().WorldPosition().xy();
+    reading = MeasureNearMiss(*in, from, cut_radius, range);
+    // The cut already made this press counts too: a break follows it.
+    if (n->DownState() >= 2) {
+      NearMissReading last = MeasureNearMiss(*in, n->LastContact(), cut_radius, range);
+      if (last.level > reading.level) reading = last, from = n->LastContact();
+    }
   }
   measure_ = reading.level;
   peak_ = std::max(peak_, measure_);
@@ -99,7 +106,7 @@ void NearMissView::Update() {
   if (!live) shown_ = 0;
 
   if (reading.found && measure_ >= kSeedLevel) {
-    const Vec2 tip = n->node().WorldPosition().xy();
+    const Vec2 tip = from;
     Seed* near = nullptr;
     for (Seed& s : seeds_)
       if (Distance(s.at, reading.nearest) < kSeedSpacing) near = &s;

@@ -23,14 +23,27 @@ Sprite MakeSprite(ImagePtr img, float ppu, Vec2 pivot = {0.5f, 0.5f}, std::strin
 ImagePtr NewImage(int w, int h) { return std::make_shared<Image>(w, h); }
 
 // A needle: a shaft with an eye and a tip at the bottom-centre (the pivot).
+// A needle, tip at the bottom, eye at the top, with a rim that contrasts
+// with its shaft (light round a dark needle, dark round a light one), so
+// every skin reads on a dark shop cell and on the candy. Drawn large: the
+// shop shows it at 0.6 of its pixel size.
 Sprite Needle(Color shaft, Color accent) {
-  auto img = NewImage(48, 300);
-  Stroke(*img, {24, 10}, {24, 270}, 10, shaft);
-  FillPolygon(*img, {{19, 14}, {29, 14}, {24, 0}}, shaft);
-  Ring(*img, {24, 280}, 12, 5, shaft);
-  Stroke(*img, {21, 40}, {21, 250}, 2.5f, {1, 1, 1, 0.35f});
-  FillCircle(*img, {24, 180}, 7, accent);
-  return MakeSprite(img, 120, {0.5f, 0.0f}, "needle");
+  const int w = 96, h = 400;
+  auto img = NewImage(w, h);
+  const float lum = 0.3f * shaft.r + 0.59f * shaft.g + 0.11f * shaft.b;
+  const Color rim = lum < 0.45f ? Color{0.9f, 0.9f, 0.94f, 0.95f} : Color{0.1f, 0.07f, 0.06f, 0.6f};
+  const float x = w / 2.f, eye_y = h - 28, bead_y = h * 0.62f;
+  // The rim first, a little larger than each part.
+  Stroke(*img, {x, 22}, {x, eye_y - 18}, 20 + 6, rim);
+  FillPolygon(*img, {{x - 13, 30}, {x + 13, 30}, {x, 0}}, rim);
+  Ring(*img, {x, eye_y}, 21, 10 + 6, rim);
+  FillCircle(*img, {x, bead_y}, 14 + 3, rim);
+  Stroke(*img, {x, 22}, {x, eye_y - 18}, 20, shaft);
+  FillPolygon(*img, {{x - 10, 28}, {x + 10, 28}, {x, 4}}, shaft);
+  Ring(*img, {x, eye_y}, 21, 10, shaft);
+  Stroke(*img, {x - 4.5f, 60}, {x - 4.5f, eye_y - 32}, 5, {1, 1, 1, 0.4f});
+  FillCircle(*img, {x, bead_y}, 14, accent);
+  return MakeSprite(img, h / 2.5f, {0.5f, 0.0f}, "needle");
 }
 
 Sprite Plate(Color rim, Color face, int pattern) {
