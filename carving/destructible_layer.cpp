@@ -31,6 +31,7 @@ DestructibleLayer::DestructibleLayer(const DestructibleLayer& o)
     : ComponentOf(o),
       GameOverFlag(o.GameOverFlag),
       mask_(o.mask_),
+      shared_(true),
       original_count_(o.original_count_),
       current_count_(o.current_count_),
       modified_(o.modified_) {}
@@ -54,9 +55,11 @@ void DestructibleLayer::Build() {
   if (sr && !sr->sprite.Valid())
     if (auto* art = node().Get<LayerArtSource>()) sr->sprite.image = art->MakeImage();
   if (!sr || !sr->sprite.Valid()) return;  // not ready: cuts and searches skip it
-  // A private copy: cuts must not reach the template or other copies.
-  mask_ = std::make_shared<Image>(*sr->sprite.image);
-  sr->sprite.image = mask_;
+  // The template's picture until the first cut makes a private copy: a
+  // stage loads without copying every layer, and cuts never reach the
+  // template or other copies.
+  mask_ = sr->sprite.image;
+  shared_ = true;
   original_count_ = current_count_ = k::CountSolid(*mask_);
   islands_built_ = false;
   islands_pending_ = {};
@@ -78,6 +81,11 @@ Affine2 DestructibleLayer::WorldToPixel() const {
 
 void DestructibleLayer::Cut(const Image& brush, const Affine2& brush_to_pixel, float strength, int times) {
   if (!mask_) return;
+  if (shared_) {
+    mask_ = std::make_shared<Image>(*mask_);
+    shared_ = false;
+    if (auto* sr = node().Get<SpriteRenderer>()) sr->sprite.image = mask_;
+  }
   k::CutResult r = k::CutWithBrush(*mask_, brush, brush_to_pixel, strength, times);
   modified_.Include(r.changed);
   islands_pending_.Include(r.cleared);
@@ -113,6 +121,7 @@ void DestructibleLayer::Rebuild(Image mask, Vec2 offset, int solid_count, k::Isl
   auto* sr = node().Get<SpriteRenderer>();
   Vec2 old_size = mask_ ? Vec2{(float)mask_->width, (float)mask_->height} : Vec2{};
   mask_ = std::make_shared<Image>(std::move(mask));
+  shared_ = false;
   if (sr) {
     // Keep the piece where it lay: the old pivot, in the new pixels.
     Vec2 pivot_px{sr->sprite.pivot.x * old_size.x - offset.x, sr->sprite.pivot.y * old_size.y - offset.y};

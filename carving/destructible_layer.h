@@ -2,8 +2,7 @@
 // A candy layer whose alpha can be cut away, and its two optional companions.
 //
 // The layer's node also carries the SpriteRenderer that draws it; the mask
-// is a private copy of the template's sprite, made when the layer enters the
-// scene. Pixel (0, 0) is the mask's bottom-left; the sprite's pivot and
+// is the template's sprite until the first cut, then a private copy of it. Pixel (0, 0) is the mask's bottom-left; the sprite's pivot and
 // pixels-per-unit place the mask in the node's local space.
 #include <vector>
 
@@ -81,6 +80,7 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
  private:
   void Build();
   engine::ImagePtr mask_;
+  bool shared_ = false;  // mask_ is still another's picture: copied at the first cut
   carving::kernels::IslandMap islands_;
   bool islands_built_ = false;
   engine::IntRect islands_pending_;  // solidity changed here since the last update

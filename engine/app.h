@@ -17,6 +17,7 @@ struct AppOptions {
   std::vector<std::string> overrides;  // key=value
   int quit_after_frames = -1;  // window: stop after N frames (smoke tests)
   std::string screenshot_at_exit;
+  bool quit_after_script = false;  // window: close once the script has played
   bool echo_log = false;  // copy the debug log to stderr
 };
 

@@ -15,7 +15,14 @@ std::atomic<uint64_t> g_next_uid{1};
 
 Image::Image() : uid(g_next_uid++) {}
 Image::Image(const Image& o)
-    : width(o.width), height(o.height), rgba(o.rgba), version(o.version), dirty(), uid(g_next_uid++) {}
+    : width(o.width),
+      height(o.height),
+      rgba(o.rgba),
+      version(o.version),
+      dirty(),
+      uid(g_next_uid++),
+      copied_from(o.uid),
+      copied_version(o.version) {}
 Image& Image::operator=(const Image& o) {
   if (this != &o) {
     width = o.width;
@@ -23,6 +30,7 @@ Image& Image::operator=(const Image& o) {
     rgba = o.rgba;
     ++version;
     dirty = {};
+    copied_from = copied_version = 0;
   }
   return *this;
 }

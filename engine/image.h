@@ -20,6 +20,9 @@ struct Image {
 
   // Identity for the renderer's texture cache; a copy is a new picture.
   uint64_t uid;
+  // A copy's original and its version then: the same pixels, unless changed
+  // since (dirty), so a picture made from the original need not start over.
+  uint64_t copied_from = 0, copied_version = 0;
 
   Image();
   Image(int w, int h, Color fill = {0, 0, 0, 0});

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/layer_stack.h"
 #include "engine/log.h"
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
@@ -87,11 +88,25 @@ TTF_Font* Renderer::Font(int px, bool bold) {
   return f;
 }
 
+void Renderer::Count(float x, float y, float w, float h) {
+  ++counts_.calls;
+  float x0 = std::max(x, 0.f), y0 = std::max(y, 0.f);
+  float x1 = std::min(x + w, (float)kScreenWidth), y1 = std::min(y + h, (float)kScreenHeight);
+  if (SDL_RenderIsClipEnabled(r_)) {
+    SDL_Rect c;
+    SDL_RenderGetClipRect(r_, &c);
+    x0 = std::max(x0, (float)c.x), y0 = std::max(y0, (float)c.y);
+    x1 = std::min(x1, (float)(c.x + c.w)), y1 = std::min(y1, (float)(c.y + c.h));
+  }
+  if (x1 > x0 && y1 > y0) counts_.covered_px += (double)(x1 - x0) * (y1 - y0);
+}
+
 void Renderer::FillRect(Rect r, Color c) {
   SDL_Color s = ToSdl(c);
   SDL_SetRenderDrawColor(r_, s.r, s.g, s.b, s.a);
   SDL_FRect fr{r.x, (float)kScreenHeight - (r.y + r.h), r.w, r.h};
   SDL_RenderFillRectF(r_, &fr);
+  Count(fr.x, fr.y, fr.w, fr.h);
 }
 
 void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) {
@@ -108,6 +123,8 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   double angle = -std::atan2(right.y, right.x) * 180.0 / 3.14159265358979;
   SDL_Color col = ToSdl(tint);
   SDL_Texture* tex = img ? TextureFor(*img) : nullptr;
+  // A turned quad covers its own area, whatever its bounding box.
+  Count(dst.x, dst.y, dst.w, dst.h);
   if (!tex) {
     SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
     SDL_RenderFillRectF(r_, &dst);
@@ -179,6 +196,61 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
   float y_top = (float)kScreenHeight - (box.y + box.h) + (box.h - h) / 2;
   SDL_FRect dst{x, y_top, w, h};
   SDL_RenderCopyF(r_, it->second.tex, nullptr, &dst);
+  Count(dst.x, dst.y, dst.w, dst.h);
+}
+
+namespace {
+// World quads of one sprite each, in screen pixels.
+struct SpriteQuad {
+  const Image* image;
+  Vec2 corners[4];
+  Color tint;
+};
+
+bool SamePlace(const SpriteQuad& a, const SpriteQuad& b) {
+  if (!a.image || !b.image || a.image->width != b.image->width || a.image->height != b.image->height) return false;
+  for (int i = 0; i < 4; ++i)
+    if (std::abs(a.corners[i].x - b.corners[i].x) > 1e-3f || std::abs(a.corners[i].y - b.corners[i].y) > 1e-3f)
+      return false;
+  return a.tint == Color::White() && b.tint == Color::White();
+}
+}  // namespace
+
+const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprites) {
+  std::vector<uint64_t> key;
+  for (const SpriteRenderer* s : sprites) key.push_back(s->serial());
+  Stack& st = stacks_[key];
+  st.last_used = frame_;
+  const Image& bottom = *sprites[0]->sprite.image;
+  IntRect changed;
+  if (st.layers.size() != sprites.size() || st.picture.width != bottom.width || st.picture.height != bottom.height) {
+    st.picture = Image(bottom.width, bottom.height);
+    st.layers.assign(sprites.size(), {});
+    changed = {0, 0, bottom.width, bottom.height};
+  }
+  std::vector<const Image*> layers;
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const Image& l = *sprites[i]->sprite.image;
+    layers.push_back(&l);
+    auto& [uid, version] = st.layers[i];
+    // A copy of what was flattened (a layer's own copy at its first cut) has
+    // the same pixels but what it marked changed since.
+    const bool same = l.uid == uid || (l.copied_from == uid && l.copied_version == version);
+    if (same && l.version == version) {
+      uid = l.uid;
+      continue;
+    }
+    // What changed since it was last flattened or uploaded; unknown: all of it.
+    changed.Include(!same || l.dirty.Empty() ? IntRect{0, 0, l.width, l.height} : l.dirty);
+    uid = l.uid;
+    version = l.version;
+    const_cast<Image&>(l).dirty = {};
+  }
+  if (!changed.Empty()) {
+    FlattenLayers(layers, st.picture, changed);
+    st.picture.MarkChanged(changed);
+  }
+  return &st.picture;
 }
 
 void Renderer::DrawWorld(SceneTree& tree) {
@@ -197,19 +269,32 @@ void Renderer::DrawWorld(SceneTree& tree) {
   for (auto* p : tree.Root().GetInChildren<ParticleEmitter>())
     if (p->enabled) items.push_back({p->sorting_order, seq++, nullptr, p});
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
-  for (auto& it : items) {
-    if (it.sprite) {
-      const Sprite& sp = it.sprite->sprite;
-      Affine2 m = it.sprite->node().WorldMatrix();
-      Vec2 size = sp.WorldSize();
-      Vec2 lo{-sp.pivot.x * size.x, -sp.pivot.y * size.y};
-      Vec2 local[4] = {lo, {lo.x + size.x, lo.y}, {lo.x + size.x, lo.y + size.y}, {lo.x, lo.y + size.y}};
-      Vec2 c[4];
-      for (int i = 0; i < 4; ++i) c[i] = cam->WorldToScreen(Vec3(m.Apply(local[i])));
-      DrawQuad(sp.image.get(), c, it.sprite->color);
+  auto quad = [cam](const SpriteRenderer& sr) {
+    const Sprite& sp = sr.sprite;
+    Affine2 m = sr.node().WorldMatrix();
+    Vec2 size = sp.WorldSize();
+    Vec2 lo{-sp.pivot.x * size.x, -sp.pivot.y * size.y};
+    Vec2 local[4] = {lo, {lo.x + size.x, lo.y}, {lo.x + size.x, lo.y + size.y}, {lo.x, lo.y + size.y}};
+    SpriteQuad q{sp.image.get(), {}, sr.color};
+    for (int i = 0; i < 4; ++i) q.corners[i] = cam->WorldToScreen(Vec3(m.Apply(local[i])));
+    return q;
+  };
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].sprite) {
+      // Sprites stacked on the same place (the candy's layers) are drawn as
+      // one picture: the screen blends it once, not once for each of them.
+      SpriteQuad q = quad(*items[i].sprite);
+      std::vector<const SpriteRenderer*> stack{items[i].sprite};
+      while (i + 1 < items.size() && items[i + 1].sprite) {
+        SpriteQuad next = quad(*items[i + 1].sprite);
+        if (!SamePlace(q, next)) break;
+        stack.push_back(items[i + 1].sprite);
+        ++i;
+      }
+      DrawQuad(stack.size() > 1 ? Flattened(stack) : q.image, q.corners, q.tint);
     } else {
       float ppu = cam->PixelsPerWorldUnit();
-      const ParticleEmitter& pe = *it.particles;
+      const ParticleEmitter& pe = *items[i].particles;
       for (auto& p : pe.Particles()) {
         Color col = pe.color;
         col.a *= 1 - p.life / p.max_life;
@@ -218,7 +303,7 @@ void Renderer::DrawWorld(SceneTree& tree) {
           const Affine2 m = Affine2::TRS(p.position, p.angle, {p.size, p.size});
           const Vec2 local[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
           Vec2 c[4];
-          for (int i = 0; i < 4; ++i) c[i] = cam->WorldToScreen(Vec3(m.Apply(local[i])));
+          for (int k = 0; k < 4; ++k) c[k] = cam->WorldToScreen(Vec3(m.Apply(local[k])));
           DrawQuad(pe.sprite.image.get(), c, col);
           continue;
         }
@@ -305,15 +390,22 @@ void Renderer::DrawUi(SceneTree& tree) {
 
 void Renderer::DrawScene(SceneTree& tree) {
   ++frame_;
+  counts_ = {};
   Camera* cam = Camera::Main();
   SDL_Color bg = ToSdl(cam ? cam->background : Color::Black());
-  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);
-  FillRect({0, 0, (float)kScreenWidth, (float)kScreenHeight}, {bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, 1});
+  // The clear paints the letterbox too: black bars, unless there are none.
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(r_, &out_w, &out_h);
+  const bool letterboxed = (long long)out_w * kScreenHeight != (long long)out_h * kScreenWidth;
+  if (letterboxed) SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  else SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(r_);  // not counted: a clear is a fill of memory, not a drawn quad
+  if (letterboxed) FillRect({0, 0, (float)kScreenWidth, (float)kScreenHeight}, {bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, 1});
   DrawWorld(tree);
   DrawUi(tree);
   for (Overlay* o : tree.Overlays())
     if (o->Visible()) o->Draw(*this);
+  last_counts_ = counts_;
   // Let go of textures nothing drew for a while.
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.last_used > kEvictAfterFrames) {
@@ -322,6 +414,10 @@ void Renderer::DrawScene(SceneTree& tree) {
     } else {
       ++it;
     }
+  }
+  for (auto it = stacks_.begin(); it != stacks_.end();) {
+    if (frame_ - it->second.last_used > kEvictAfterFrames) it = stacks_.erase(it);
+    else ++it;
   }
   for (auto it = text_cache_.begin(); it != text_cache_.end();) {
     if (frame_ - it->second.last_used > kEvictAfterFrames) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/image.h"
 #include "engine/math.h"
@@ -19,7 +20,15 @@ class SceneTree;
 class Node;
 class UiImage;
 class UiRect;
+class SpriteRenderer;
 enum class TextAlign;
+
+// What one frame asked the GPU to draw, the clear aside: draw calls, and the
+// logical screen pixels they covered (clipped to the screen and clip rect).
+struct DrawCounts {
+  int calls = 0;
+  double covered_px = 0;
+};
 
 class Renderer {
  public:
@@ -39,6 +48,8 @@ class Renderer {
   void DrawText(const std::string& text, Rect box, float size, Color c, TextAlign align, bool bold);
 
   SDL_Renderer* sdl() const { return r_; }
+  // The last whole frame's counts.
+  const DrawCounts& Counts() const { return last_counts_; }
 
  private:
   struct Tex {
@@ -50,8 +61,13 @@ class Renderer {
   SDL_Texture* TextureFor(const Image& img);
   TTF_Font* Font(int px, bool bold);
   void DrawWorld(SceneTree& tree);
+  // The pictures of `sprites` (bottom first, one size) as one, kept up to
+  // date with the parts of them that changed.
+  const Image* Flattened(const std::vector<const SpriteRenderer*>& sprites);
   void DrawUi(SceneTree& tree);
   void DrawUiImage(const UiImage& img, const UiRect& rect, const Node& node, Rect d, bool held);
+  // Notes one draw covering `screen_box` (SDL's logical pixels, y down).
+  void Count(float x, float y, float w, float h);
 
   SDL_Renderer* r_;
   std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
@@ -62,7 +78,14 @@ class Renderer {
     uint64_t last_used;
   };
   std::map<std::tuple<std::string, int, bool, int>, TextTex> text_cache_;
+  struct Stack {
+    Image picture;
+    std::vector<std::pair<uint64_t, uint64_t>> layers;  // each one's uid and version, when last flattened
+    uint64_t last_used = 0;
+  };
+  std::map<std::vector<uint64_t>, Stack> stacks_;  // by the sprites' serials
   uint64_t frame_ = 0;
+  DrawCounts counts_, last_counts_;
 };
 
 // Path of the font used for every label (a Debian DejaVu font when present).

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -26,6 +27,14 @@ const char* kNoDisplay = "dalgona: there is no display to open a window on";
 const char* kTryHeadless = "Run it headless instead: dalgona --headless --script FILE\n";
 
 double Seconds(Uint64 ticks) { return (double)ticks / (double)SDL_GetPerformanceFrequency(); }
+
+std::function<void(const WindowFrame&)> g_frame_observer;
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
 
 struct Window {
   SDL_Window* win = nullptr;
@@ -160,6 +169,11 @@ class FrameLoop {
     double real = Seconds(now - last_);
     last_ = now;
     stats_.Count(real);
+    if (g_frame_observer) {
+      double cpu = ProcessCpuSeconds();
+      if (frames_ > 0) g_frame_observer({real * 1000, (cpu - last_cpu_) * 1000, renderer_.Counts()});
+      last_cpu_ = cpu;
+    }
     tree_.RunFrame(dt >= 0 ? dt : std::min(real, 0.1));  // a stall does not fast-forward the game
     renderer_.DrawScene(tree_);
     if (++frames_ == opt_.quit_after_frames) running_ = false;
@@ -185,6 +199,7 @@ class FrameLoop {
   Mouse mouse_;
   FrameStats stats_;
   Uint64 last_;
+  double last_cpu_ = 0;
   int frames_ = 0;
   bool running_ = true, saved_ = false;
 };
@@ -206,6 +221,10 @@ int PlayScript(FrameLoop& loop, SceneTree& tree, const std::string& file, const 
 }
 }  // namespace
 
+void SetWindowFrameObserver(std::function<void(const WindowFrame&)> observer) {
+  g_frame_observer = std::move(observer);
+}
+
 int RunWindow(SceneTree& tree, const AppOptions& opt) {
   Window window;
   if (!OpenWindow(window)) return 1;
@@ -215,7 +234,7 @@ int RunWindow(SceneTree& tree, const AppOptions& opt) {
   {
     FrameLoop loop(tree, window.sdl, opt);
     if (!opt.script.empty()) status = PlayScript(loop, tree, opt.script, audio.get());
-    while (status == 0 && loop.Frame(-1)) {
+    while (status == 0 && !opt.quit_after_script && loop.Frame(-1)) {
     }
   }
   SetAudioSink(nullptr);

@@ -1,0 +1,158 @@
+// Stacked pictures flattened into one: the same screen as drawing each.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/layer_stack.h"
+#include "engine/render2d.h"
+#include "engine/renderer.h"
+#include "engine/scene_tree.h"
+
+using namespace engine;
+
+namespace {
+using Rgba = std::array<int, 4>;
+using Rgb = std::array<double, 3>;
+
+// Straight-alpha "over", as the screen blends.
+Rgb Over(Rgb dst, Rgba src) {
+  const double a = src[3] / 255.0;
+  for (int c = 0; c < 3; ++c) dst[c] = src[c] * a + dst[c] * (1 - a);
+  return dst;
+}
+
+Image OnePixel(Rgba p) {
+  Image img(1, 1);
+  for (int c = 0; c < 4; ++c) img.rgba[c] = (uint8_t)p[c];
+  return img;
+}
+
+TEST(FlattenLayers, BlendsLikeTheLayersOneByOne) {
+  struct Case {
+    const char* what;
+    std::vector<Rgba> layers;  // bottom first
+  };
+  const Case cases[] = {
+      {"opaque top hides all", {{10, 20, 30, 255}, {200, 100, 50, 255}}},
+      {"half over opaque", {{10, 20, 30, 255}, {250, 0, 120, 128}}},
+      {"faint over half over nothing", {{0, 0, 0, 0}, {90, 200, 40, 128}, {255, 255, 255, 30}}},
+      {"all clear", {{1, 2, 3, 0}, {4, 5, 6, 0}}},
+      {"five layers, opaque in the middle", {{9, 9, 9, 255}, {50, 60, 70, 200}, {120, 30, 30, 255}, {0, 0, 255, 60},
+                                             {255, 200, 0, 1}}},
+      {"rim: two faint layers", {{180, 120, 60, 20}, {60, 40, 20, 40}}},
+  };
+  const Rgb backgrounds[] = {{0, 0, 0}, {255, 255, 255}, {41, 31, 41}};
+  for (const Case& c : cases) {
+    std::vector<Image> layers;
+    for (Rgba p : c.layers) layers.push_back(OnePixel(p));
+    std::vector<const Image*> ptrs;
+    for (auto& l : layers) ptrs.push_back(&l);
+    Image flat(1, 1);
+    FlattenLayers(ptrs, flat, {0, 0, 1, 1});
+    Rgba f{flat.rgba[0], flat.rgba[1], flat.rgba[2], flat.rgba[3]};
+    for (Rgb bg : backgrounds) {
+      Rgb want = bg;
+      for (Rgba p : c.layers) want = Over(want, p);
+      Rgb got = Over(bg, f);
+      // Each layer blended on in 8 bits may round by a level.
+      const double levels = (double)c.layers.size() - 1;
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(got[ch], want[ch], std::max(1.0, levels)) << c.what << ", channel " << ch;
+    }
+  }
+}
+
+TEST(FlattenLayers, WritesOnlyInsideTheRect) {
+  Image a(4, 4, {1, 0, 0, 1}), b(4, 4, {0, 0, 1, 0.5f});
+  Image out(4, 4, {0, 1, 0, 1});
+  FlattenLayers({&a, &b}, out, {1, 1, 3, 2});
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const bool inside = x >= 1 && x < 3 && y == 1;
+      EXPECT_EQ(out.Pixel(x, y)[1], inside ? 0 : 255) << x << "," << y;
+    }
+}
+
+// The software renderer over a surface, as the headless screenshot uses.
+struct Surface {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
+  ~Surface() {
+    if (r) SDL_DestroyRenderer(r);
+    if (s) SDL_FreeSurface(s);
+  }
+  const uint8_t* At(int x, int y) const { return (const uint8_t*)s->pixels + (size_t)y * s->pitch + x * 4; }
+};
+
+// A picture with every alpha from clear to opaque, and colour that varies.
+ImagePtr Gradient(int seed) {
+  auto img = std::make_shared<Image>(64, 48);
+  for (int y = 0; y < img->height; ++y)
+    for (int x = 0; x < img->width; ++x) {
+      uint8_t* p = img->Pixel(x, y);
+      p[0] = (uint8_t)(x * 4 + seed * 50);
+      p[1] = (uint8_t)(y * 5 + seed * 20);
+      p[2] = (uint8_t)(x * y + seed);
+      p[3] = (uint8_t)((x * 7 + y * 3 + seed * 90) % 256);
+    }
+  return img;
+}
+
+// The biggest difference of any channel between two surfaces.
+int MaxDifference(const Surface& a, const Surface& b) {
+  int worst = 0;
+  for (int y = 0; y < kScreenHeight; y += 1)
+    for (int x = 0; x < kScreenWidth; ++x)
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a.At(x, y)[c] - b.At(x, y)[c]));
+  return worst;
+}
+
+TEST(FlattenLayers, ASceneOfStackedSpritesLooksAsEachDrawnInTurnAndFollowsCuts) {
+  SceneTree tree;
+  Node& cam_node = tree.CreateNode("Camera");
+  cam_node.local_position = {0, 0, -10};
+  auto& cam = cam_node.Add<Camera>();
+  std::vector<SpriteRenderer*> sprites;
+  for (int i = 0; i < 3; ++i) {
+    auto& sr = tree.CreateNode("Layer " + std::to_string(i)).Add<SpriteRenderer>();
+    sr.sprite.image = Gradient(i);
+    sr.sprite.pixels_per_unit = 20;
+    sr.sorting_order = i;
+    sprites.push_back(&sr);
+  }
+  tree.RunFrame(1 / 60.0);
+  Surface flat, each;
+  ASSERT_TRUE(flat.r && each.r);
+  Renderer scene(flat.r), reference(each.r);
+
+  auto draw_each = [&] {
+    // What drawing the sprites one by one gives: the same quads, in turn.
+    Color bg = cam.background;
+    SDL_SetRenderDrawColor(each.r, 0, 0, 0, 255);
+    SDL_RenderClear(each.r);
+    reference.FillRect({0, 0, (float)kScreenWidth, (float)kScreenHeight}, bg);
+    for (SpriteRenderer* sr : sprites) {
+      Vec2 size = sr->sprite.WorldSize();
+      Vec2 lo = cam.WorldToScreen({-size.x / 2, -size.y / 2, 0}), hi = cam.WorldToScreen({size.x / 2, size.y / 2, 0});
+      reference.DrawImage(*sr->sprite.image, {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, Color::White());
+    }
+  };
+  scene.DrawScene(tree);
+  draw_each();
+  EXPECT_LE(MaxDifference(flat, each), 2);
+  EXPECT_EQ(scene.Counts().calls, 1) << "one picture for the three layers, on the clear";
+
+  // A cut through the top two layers: the flattened picture follows it.
+  for (int k : {1, 2}) {
+    Image& img = *sprites[k]->sprite.image;
+    for (int y = 10; y < 20; ++y)
+      for (int x = 5; x < 40; ++x) img.Pixel(x, y)[3] = 0;
+    img.MarkChanged({5, 10, 40, 20});
+  }
+  scene.DrawScene(tree);
+  draw_each();
+  EXPECT_LE(MaxDifference(flat, each), 2);
+}
+}  // namespace
