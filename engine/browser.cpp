@@ -30,6 +30,7 @@
 #include "engine/sdl_audio.h"
 #include "engine/settings.h"
 #include "engine/stored_files.h"
+#include "engine/time.h"
 #include "engine/ui.h"
 
 namespace engine {
@@ -69,6 +70,9 @@ struct Page {
   std::unique_ptr<Driver> driver;
   std::string last_reply;
   bool storage_ready = false;
+  // False when the stored saves could not be read: then nothing is written
+  // there either, or a fresh save would replace the player's progress.
+  bool storage_kept = true;
   // Copies to storage go one at a time; each takes every write made so far.
   bool syncing = false;
   uint64_t writes_syncing = 0;  // the write count when the running copy began
@@ -88,7 +92,7 @@ Page* g_page = nullptr;
 // write made while a copy runs is taken by the next one, started as soon as
 // the running one ends.
 void SyncStorage(Page& p) {
-  if (!p.storage_ready || p.syncing) return;
+  if (!p.storage_ready || !p.storage_kept || p.syncing) return;
   const uint64_t writes = StoredFileWrites();
   if (writes == p.writes_synced && !p.sync_failed) return;
   if (p.sync_failed && emscripten_get_now() < p.retry_at) return;
@@ -194,7 +198,7 @@ void RunOneFrame(Page& p) {
   double now = emscripten_get_now();
   double dt = (now - p.last_time) / 1000.0;
   p.last_time = now;
-  p.tree->RunFrame(std::min(dt, 0.1));  // a hidden tab does not fast-forward the game
+  p.tree->RunFrame(FrameTimeFromReal(dt));
   p.renderer->DrawScene(*p.tree);
   SDL_RenderPresent(p.sdl);
   if (p.frames++ == 0) {
@@ -208,7 +212,10 @@ void RunOneFrame(Page& p) {
 }  // namespace
 
 extern "C" {
-EMSCRIPTEN_KEEPALIVE void dalgona_storage_ready() { g_page->storage_ready = true; }
+EMSCRIPTEN_KEEPALIVE void dalgona_storage_ready(int kept) {
+  g_page->storage_ready = true;
+  g_page->storage_kept = kept != 0;
+}
 EMSCRIPTEN_KEEPALIVE void dalgona_storage_synced(int ok) {
   Page& p = *g_page;
   p.syncing = false;
@@ -220,7 +227,7 @@ EMSCRIPTEN_KEEPALIVE void dalgona_storage_synced(int ok) {
 // 1 once every write so far is in storage.
 EMSCRIPTEN_KEEPALIVE int dalgona_storage_is_synced() {
   const Page& p = *g_page;
-  return p.storage_ready && !p.syncing && !p.sync_failed && p.writes_synced == StoredFileWrites();
+  return p.storage_ready && p.storage_kept && !p.syncing && !p.sync_failed && p.writes_synced == StoredFileWrites();
 }
 // One driver command (as in a headless script); returns what it printed.
 // The page's tests read the game's state through `dump`.
@@ -261,17 +268,24 @@ int RunBrowser(const GameHooks& hooks) {
     if (auto err = ApplySettingOverride("platform=android"); !err.empty()) std::cerr << err << "\n";
     SetHapticsService(&g_page->haptics);
   }
-  // Storage the browser refuses (a private window, a full disk) still lets
-  // the game play; the page says progress will not be kept.
+  // Storage the browser refuses (no IndexedDB, a private window, a full
+  // disk) still lets the game play, in memory; the page says progress will
+  // not be kept.
   EM_ASM({
-    FS.mkdir(UTF8ToString($0));
-    FS.mount(IDBFS, {}, UTF8ToString($0));
+    const folder = UTF8ToString($0);
+    FS.mkdir(folder);
+    const refused = function(why) {
+      console.log("dalgona: cannot read browser storage: " + why);
+      if (Module.dalgonaStorageRefused) Module.dalgonaStorageRefused(String(why));
+      Module.ccall("dalgona_storage_ready", null, ["number"], [0]);
+    };
+    let indexedDb = null;
+    try { indexedDb = window.indexedDB; } catch (e) {}
+    if (!indexedDb) return refused("this browser has no IndexedDB");
+    FS.mount(IDBFS, {}, folder);
     FS.syncfs(true, function(err) {
-      if (err) {
-        console.log("dalgona: cannot read browser storage: " + err);
-        if (Module.dalgonaStorageRefused) Module.dalgonaStorageRefused(String(err));
-      }
-      Module.ccall("dalgona_storage_ready", null, [], []);
+      if (err) return refused(err);
+      Module.ccall("dalgona_storage_ready", null, ["number"], [1]);
     });
   }, kStoreFolder);
   emscripten_set_main_loop_arg(Frame, nullptr, 0, 1);

@@ -5,7 +5,8 @@
 // Prints "N passed, N failed" and the weights it saw.
 // Usage: node browser_test.mjs SITE_DIR [SCREENSHOT.png]
 import { join } from "node:path";
-import { cpSync, readdirSync, rmSync, statSync } from "node:fs";
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dropProfile, launch, newProfile, openPage, phone, serveSite, sleep, waitForFirstFrame,
          waitForOfflineCopy } from "./harness.mjs";
 
@@ -18,7 +19,10 @@ function check(name, ok, detail = "") {
 }
 const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
 
-const { server, url } = await serveSite(site);
+// Served from a copy, so a "new build" can be put in its place later.
+const served = mkdtempSync(join(tmpdir(), "dalgona-site-"));
+cpSync(site, served, { recursive: true });
+const { server, url } = await serveSite(served);
 const profile = newProfile();
 let browser = await launch(profile);
 const pages = [];  // every page opened, for the console check at the end
@@ -191,6 +195,28 @@ try {
         offlineKept.Record.Gem === offlineCleared.Record.Gem, `Gem ${offlineCleared.Record.Gem} -> ${offlineKept.Record.Gem}`);
   await page.setOfflineMode(false);
 
+  // ---- a new build: its worker takes over and only its cache is left
+  const oldCaches = await page.evaluate(() => caches.keys());
+  const nextVersion = "0123456789ab";
+  for (const n of readdirSync(served)) if (/^(index\.html|sw\.js)\.(br|gz)$/.test(n)) rmSync(join(served, n));
+  writeFileSync(join(served, "sw.js"), readFileSync(join(served, "sw.js"), "utf8").replace(/const VERSION = "[^"]*"/, `const VERSION = "${nextVersion}"`));
+  writeFileSync(join(served, "index.html"), readFileSync(join(served, "index.html"), "utf8") + "<!-- the next build -->\n");
+  await page.reload({ waitUntil: "load" });
+  await waitForFirstFrame(page);
+  let swapped = [];
+  try {
+    await page.waitForFunction(async (v) => { const k = await caches.keys(); return k.length === 1 && k[0] === "dalgona-" + v; },
+                               { timeout: 15000, polling: 200 }, nextVersion);
+    swapped = await page.evaluate(() => caches.keys());
+    await page.reload({ waitUntil: "load" });
+    await waitForFirstFrame(page);
+  } catch { swapped = await page.evaluate(() => caches.keys()); }
+  // (A comment after </html> is the document's own last child.)
+  const newPage = await page.evaluate(() => [...document.childNodes].some((n) => n.nodeType === Node.COMMENT_NODE &&
+                                                                           n.data.includes("the next build")));
+  check("a new build replaces the old cache", swapped.length === 1 && swapped[0] === "dalgona-" + nextVersion && newPage &&
+        !oldCaches.includes(swapped[0]), `${oldCaches.join(",")} -> ${swapped.join(",")}, new page shown: ${newPage}`);
+
   // ---- a phone held sideways shows the turn card; a desktop window does not
   const sideways = await open({ ...phone, width: 844, height: 390 });
   await sideways.page.goto(url, { waitUntil: "load" });
@@ -222,6 +248,16 @@ try {
   check("a browser without WebAssembly is told so", /has no WebAssembly/.test(oldText), JSON.stringify(oldText));
   await old.page.close();
 
+  const refused = await openPage(browser, phone);
+  await refused.page.evaluateOnNewDocument(() => { Object.defineProperty(window, "indexedDB", { get: () => undefined }); });
+  await refused.page.goto(url, { waitUntil: "load" });
+  await waitForFirstFrame(refused.page);
+  const refusedNotice = await refused.page.$eval("#notice", (e) => getComputedStyle(e).display !== "none" && e.innerText);
+  const refusedGame = await dump(refused.page);
+  check("storage refused: the game plays and the page says progress will not be kept",
+        /will be lost/.test(refusedNotice || "") && refusedGame.GameLife === true, JSON.stringify(refusedNotice));
+  await refused.page.close();
+
   // ---- nothing the page said was a warning or an error
   const noisy = pages.flatMap((p) => p.log.console.filter((m) => m.type === "warning" || m.type === "error" ||
                                                                  m.type === "warn"));
@@ -245,6 +281,7 @@ try {
   await browser.close().catch(() => {});
   server.closeAll();
   dropProfile(profile);
+  rmSync(served, { recursive: true, force: true });
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
