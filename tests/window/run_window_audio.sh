@@ -56,11 +56,9 @@ music_and_the_break_at_the_crack() {
   start=$("$probe" audio "$work/sound.raw" "$begun" $((begun + 4410)))
   music=$("$probe" audio "$work/sound.raw" $((begun + 4410)) $((begun + 44100)))
   # The music has loud moments of its own: the loud stretch is looked for
-  # from the crack's frame on, and must stand out of the music before it.
+  # from the crack's frame on, and must stand well over the music alone.
   onset=$("$probe" onset "$work/sound.raw" 0.15 $((before - 128)) | stat_of onset)
   broke=$("$probe" audio "$work/sound.raw" "$onset" $((onset + 8820)))
-  snap=$("$probe" audio "$work/sound.raw" "$onset" $((onset + 2205)))
-  heard_before=$("$probe" audio "$work/sound.raw" $((before - 22050)) $((before - 2048)))
   echo "the game started at sample $begun; its first 0.1 s: $start"
   echo "0.1 s to 1 s: $music"
   echo "cracked in frame $crack, break played in frame $played (sound position $before..$after)"
@@ -74,9 +72,8 @@ music_and_the_break_at_the_crack() {
   # begins up to 128 samples later.
   [ $((onset + 128)) -ge "$before" ] && [ "$onset" -le $((after + 1024)) ] || fail "the break sound is not at the crack"
   at_least "$(stat_of rms <<< "$broke")" 0.05 || fail "the break sound is too quiet"
-  echo "its first 50 ms: $snap; the half second before (music and scrape): $heard_before"
-  at_least "$(stat_of rms <<< "$snap")" "$(awk -v r="$(stat_of rms <<< "$heard_before")" 'BEGIN { print 1.4 * r }')" ||
-    fail "the break does not stand out of the music"
+  at_least "$(stat_of rms <<< "$broke")" "$(awk -v r="$(stat_of rms <<< "$music")" 'BEGIN { print 2 * r }')" ||
+    fail "the break is not 6 dB over the music alone"
 }
 
 # --- no sound device: one line says so, and the game plays on
