@@ -31,6 +31,8 @@ class CountingHaptics : public Haptics {
 };
 
 Haptics& HapticsService();
+// The browser sets its own (the page's vibration call); null: the counting stand-in.
+void SetHapticsService(Haptics* h);
 CountingHaptics& DesktopHaptics();
 
 }  // namespace engine
