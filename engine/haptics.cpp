@@ -22,6 +22,10 @@ void CountingHaptics::SoftImpact() {
   last = "soft impact";
 }
 
+namespace {
+Haptics* g_service = nullptr;
+}  // namespace
+
 CountingHaptics& DesktopHaptics() {
   static CountingHaptics h;
   return h;

@@ -31,8 +31,7 @@ class CountingHaptics : public Haptics {
 };
 
 Haptics& HapticsService();
-// The browser sets its own (the page's vibration call); null: the counting stand-in.
-void SetHapticsService(Haptics* h);
+void SetHapticsService(Haptics* h);  // the browser's vibration; null: the counting stand-in
 CountingHaptics& DesktopHaptics();
 
 }  // namespace engine
