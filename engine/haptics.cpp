@@ -3,10 +3,6 @@
 #include <cstdio>
 
 namespace engine {
-namespace {
-Haptics* g_service = nullptr;
-}
-
 void CountingHaptics::Vibrate(int ms, int amplitude) {
   ++pulses;
   last = "vibrate " + std::to_string(ms) + "ms " + std::to_string(amplitude);
