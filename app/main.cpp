@@ -3,6 +3,8 @@
 
 #include "app/full_scene.h"
 #include "app/game_scene.h"
+#include "content/art.h"
+#include "content/sounds.h"
 #include "content/stages.h"
 #include "engine/app.h"
 
@@ -15,5 +17,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dalgona: the stages cannot be played: %s\n", e.what());
     return 1;
   }
-  return engine::RunApp(argc, argv, {[](engine::SceneTree& tree) { BuildFullScene(tree); }});
+  return engine::RunApp(argc, argv, {[](engine::SceneTree& tree) { BuildFullScene(tree); },
+                                     [] {
+                                       content::GameArt();
+                                       content::GameSounds();
+                                     }});
 }

@@ -1,9 +1,13 @@
 #include "screens/chest_room.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/random.h"
 #include "engine/sound_effects.h"
+#include "engine/time.h"
+#include "engine/wiring.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
 #include "screens/widgets.h"
@@ -21,43 +25,89 @@ void CHESTROOMBox::Setting(std::function<bool()> CanClick, std::function<bool()>
   Spot_ = std::move(Spot);
   ClickAct_ = std::move(ClickAct);
   TimerImage_ = std::move(TimerImage);
-  if (Button* b = btn.get()) {
-    b->RemoveAllListeners();
-    Ref<CHESTROOMBox> self = this;
-    b->AddListener([self] {
-      if (CHESTROOMBox* box = self.get()) box->Press();
-    });
-  }
+  btn->RemoveAllListeners();
+  btn->AddListener([self = Ref<CHESTROOMBox>(this)] {
+    if (CHESTROOMBox* box = self.get()) box->Press();
+  });
   ClickFlag = false;
-  if (Node* l = Lock.get()) l->SetActive(true);
+  Lock->SetActive(true);
+  StopAllSequences();
+  RestLid();
+}
+
+void CHESTROOMBox::RestLid() {
+  node().local_scale = {1, 1, 1};
+  if (UiImage* lid = Lid.get()) {
+    lid->node().SetActive(false);
+    lid->node().local_rotation = 0;
+    lid->color.a = 1;
+    if (UiRect* r = lid->node().Get<UiRect>()) r->anchored_position = {0, 0};
+  }
+}
+
+// The lid flies up, turning and fading, while the box pops a little larger
+// and settles.
+Sequence CHESTROOMBox::OpenMotion() {
+  RestLid();
+  UiImage* lid = Lid.get();
+  if (lid) lid->node().SetActive(true);
+  const float tilt = EffectRandom(-1, 1) < 0 ? 24.f : -24.f;
+  for (float t = 0; t < std::max(kLidSeconds, kPopSeconds); t += (float)GameTime().delta) {
+    const float pop = std::clamp(t / kPopSeconds, 0.f, 1.f);
+    const float s = 1 + (kPopScale - 1) * std::sin(3.14159265f * pop);
+    node().local_scale = {s, s, 1};
+    if ((lid = Lid.get())) {
+      const float u = std::clamp(t / kLidSeconds, 0.f, 1.f);
+      if (UiRect* r = lid->node().Get<UiRect>()) r->anchored_position = {tilt * 1.5f * u, 150 * u - 60 * u * u};
+      lid->node().local_rotation = tilt * u;
+      lid->color.a = 1 - u * u;
+    }
+    co_await NextFrame{};
+  }
+  RestLid();
 }
 
 void CHESTROOMBox::Press() {
   if (!CanClick_ || !CanClick_() || ClickFlag) return;
   const bool prize = Spot_ && Spot_();
-  if (UiImage* t = TImer.get()) t->node().SetActive(prize);
-  if (Node* g = Gem.get()) g->SetActive(!prize);
+  TImer->node().SetActive(prize);
+  Gem->SetActive(!prize);
   if (prize) {
-    if (UiImage* t = TImer.get()) t->sprite = TimerImage_;
+    TImer->sprite = TimerImage_;
   } else {
     const int gems = RandomRange(50, 150);
     if (GameSystem* g = GameSystem::Instance()) g->AddGem(gems);
-    if (Text* t = GemText.get()) t->text = std::to_string(gems);
+    GemText->text = std::to_string(gems);
   }
   if (ClickAct_) ClickAct_();
-  if (Node* l = Lock.get()) l->SetActive(false);
+  Lock->SetActive(false);
   ClickFlag = true;
   PlayEffect("pop");
+  StartSequence(OpenMotion());
 }
 
 // ---------------------------------------------------------------- room
+
+void CHESTROOMPopup::CheckWiring() const {
+  Wiring w("CHESTROOMPopup");
+  w.Need(KeyText, "KeyText").Need(KeyImages, "KeyImages").Need(RewardImage, "RewardImage");
+  w.Need(AdBtn, "AdBtn").Need(NextBtn, "NextBtn").Need(LoseText, "LoseText").Need(Boxes, "Boxes");
+  for (size_t i = 0; i < Boxes.size(); ++i)
+    if (const CHESTROOMBox* b = Boxes[i].get()) {
+      const std::string box = "Boxes[" + std::to_string(i) + "].";
+      w.Need(b->btn, (box + "btn").c_str()).Need(b->Lock, (box + "Lock").c_str());
+      w.Need(b->TImer, (box + "TImer").c_str()).Need(b->Gem, (box + "Gem").c_str());
+      w.Need(b->GemText, (box + "GemText").c_str());
+    }
+  w.Check();
+}
 
 void CHESTROOMPopup::Open() {
   StopAllSequences();  // opened again while shown: no reveal of the last set carries over
   Count = 0;
   AdCount = 0;
-  if (Button* b = AdBtn.get()) b->node().SetActive(false);
-  if (Button* b = NextBtn.get()) b->node().SetActive(false);
+  AdBtn->node().SetActive(false);
+  NextBtn->node().SetActive(false);
 
   GameSystem* g = GameSystem::Instance();
   if (!g) return;
@@ -70,13 +120,12 @@ void CHESTROOMPopup::Open() {
 
   Ref<CHESTROOMPopup> self = this;
   for (auto& box : Boxes)
-    if (CHESTROOMBox* b = box.get())
-      b->Setting([self] { return self && self->CanOpen(); }, [self] { return self && self->GetGift(); },
+    box->Setting([self] { return self && self->CanOpen(); }, [self] { return self && self->GetGift(); },
                  [self] {
                    if (CHESTROOMPopup* room = self.get()) room->ClickBox();
                  },
                  prize);
-  if (UiImage* r = RewardImage.get()) r->sprite = prize;
+  RewardImage->sprite = prize;
   UpdateKeyUI();
   node().SetActive(true);
 }
@@ -89,13 +138,13 @@ void CHESTROOMPopup::ClickBox() {
   Count += 1;
   UpdateKeyUI();
   if (Count % 3 != 0) return;
-  if (Text* t = LoseText.get()) t->text = "LOSE IT";
+  LoseText->text = "LOSE IT";
   if (Count < 9) {
     StartSequence(OpenAsync());
   } else {
-    if (Button* b = AdBtn.get()) b->node().SetActive(false);
-    if (Button* b = NextBtn.get()) b->node().SetActive(true);
-    if (Text* t = LoseText.get()) t->text = "NICE";
+    AdBtn->node().SetActive(false);
+    NextBtn->node().SetActive(true);
+    LoseText->text = "NICE";
   }
 }
 
@@ -105,9 +154,8 @@ void CHESTROOMPopup::UpdateKeyUI() {
   const int lit = 3 - Count % 3;
   const bool can = CanOpen();
   ShowKeyRow(KeyImages, lit, Key_On, Key_Off);
-  for (const Ref<UiImage>& k : KeyImages)
-    if (k) k->node().SetActive(can);
-  if (Node* k = KeyText.get()) k->SetActive(can);
+  for (const Ref<UiImage>& k : KeyImages) k->node().SetActive(can);
+  KeyText->SetActive(can);
 }
 
 void CHESTROOMPopup::ShowAd() {
@@ -117,8 +165,8 @@ void CHESTROOMPopup::ShowAd() {
     if (!room) return;
     room->AdCount += 1;
     room->UpdateKeyUI();
-    if (Button* b = room->AdBtn.get()) b->node().SetActive(false);
-    if (Button* b = room->NextBtn.get()) b->node().SetActive(false);
+    room->AdBtn->node().SetActive(false);
+    room->NextBtn->node().SetActive(false);
   });
 }
 
