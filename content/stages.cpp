@@ -1,5 +1,6 @@
 #include "content/stages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -91,10 +92,22 @@ void ReadOutline(const nlohmann::json& j, const std::string& where, StagePlan& s
   }
 }
 
+// Every outline runs anticlockwise, whichever way it was drawn, so its
+// inside is always on its left.
+void Anticlockwise(Outline& o) {
+  double twice_area = 0;
+  for (size_t i = 0; i < o.size(); ++i) {
+    const Vec2 p = o[i], q = o[(i + 1) % o.size()];
+    twice_area += (double)p.x * q.y - (double)q.x * p.y;
+  }
+  if (twice_area < 0) std::reverse(o.begin(), o.end());
+}
+
 StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float radius) {
   if (!j.is_object()) throw std::invalid_argument(where + " is not an object");
   StagePlan s;
   ReadOutline(j, where, s);
+  Anticlockwise(s.outline);
   const std::string named = where + " (" + s.shape + ")";
   s.line = Number(j, "line", 0.12f, where);
   s.margin = Number(j, "margin", 0.25f, where);

@@ -3,6 +3,7 @@
 // the frame before the candy breaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -61,7 +62,7 @@ class NearMiss : public GameFixture {
 
 TEST_F(NearMiss, OutlinesRunAnticlockwise) {
   // The carves above rely on it to find the inside.
-  for (size_t i : {0u, 21u, 44u}) {
+  for (size_t i = 0; i < content::Stages().stages.size(); ++i) {
     const content::Outline path = content::CarvingPath(content::Stages().stages[i], 0.04f);
     double area = 0;
     for (size_t k = 0; k < path.size(); ++k) {
@@ -106,7 +107,7 @@ TEST_F(NearMiss, NothingOnTheLineThenGrowingAsTheCutStraysInward) {
 TEST_F(NearMiss, AtItsStrongestInTheFrameThatBreaksAndClearWellBeforeADrift) {
   // Carved off the line until the candy breaks: a slow drift in and back out
   // round stage 1's circle, deeper than the cut is wide (the way out cuts a
-  // sliver loose), and a growing wobble round stage 22's bolt. `Broken` shows
+  // sliver loose), and a growing wobble round the bolt. `Broken` shows
   // after the frame's cut; the game fails the stage on the next frame.
   struct Row {
     const char* what;
@@ -114,9 +115,12 @@ TEST_F(NearMiss, AtItsStrongestInTheFrameThatBreaksAndClearWellBeforeADrift) {
     float (*inward)(float);
     size_t warned_frames;  // shown above the hairline level for this long before
   };
+  const auto& stages = content::Stages().stages;
+  const int bolt = (int)(std::find_if(stages.begin(), stages.end(), [](auto& s) { return s.shape == "bolt"; }) - stages.begin());
+  ASSERT_LT(bolt, (int)stages.size());
   const Row rows[] = {
       {"drift", 0, [](float t) { return 0.5f * std::sin(3.14159265f * t); }, 30},
-      {"wobble", 21, [](float t) { return 0.3f * t * (0.5f + 0.5f * std::sin(2 * 3.14159265f * 3 * t)); }, 3},
+      {"wobble", bolt, [](float t) { return 0.3f * t * (0.5f + 0.5f * std::sin(2 * 3.14159265f * 3 * t)); }, 3},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
