@@ -20,8 +20,7 @@ inline engine::Setting<std::string> kSecondGameIdIos{"ads.second_game_id_ios", "
 //   "skip"          adverts load, are shown and closed early
 //   "none"          nothing ever loads
 //   "primary-none"  only the second service has adverts
-// Anything else counts as "ready".
-inline engine::Setting<std::string> kMode{"ads.mode", "ready"};
+inline engine::Setting<std::string> kMode{"ads.mode", "ready", {"ready", "skip", "none", "primary-none"}};
 // How long a full-screen stand-in advert runs, and how long a load takes
 // (seconds of real time; headless frames are 1/60 s). Bounded so that an
 // advert always ends: a real one lasts seconds, a load well under a minute.

@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 // The desktop build can act as a phone build (haptics calls, storage rules)
 // for tests: "desktop", "android" or "ios".
-Setting<std::string> kPlatform{"platform", "desktop"};
+Setting<std::string> kPlatform{"platform", "desktop", {"desktop", "android", "ios"}};
 bool g_forced = false;
 Platform g_platform = Platform::Desktop;
 }  // namespace

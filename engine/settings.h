@@ -41,6 +41,11 @@ class Setting final : public SettingBase {
   Setting(std::string key, T def, T min, T max)
     requires std::is_arithmetic_v<T>
       : SettingBase(std::move(key), false), default_(def), value_(def), min_(min), max_(max) {}
+  // A text setting that takes one of a fixed set of words; anything else is
+  // refused, and the message lists them.
+  Setting(std::string key, T def, std::vector<std::string> choices)
+    requires std::is_same_v<T, std::string>
+      : SettingBase(std::move(key), false), default_(def), value_(std::move(def)), choices_(std::move(choices)) {}
   const T& Get() const { return value_; }
   const T& operator*() const { return value_; }
   void Set(T v) { value_ = std::move(v); }
@@ -50,9 +55,12 @@ class Setting final : public SettingBase {
   std::string TypeName() const override;
 
  private:
+  bool Allowed(const T& v) const;
+
   T default_;
   T value_;
   std::optional<T> min_, max_;
+  std::vector<std::string> choices_;  // text settings: empty takes any text without a NUL
 };
 
 extern template class Setting<bool>;
@@ -62,14 +70,17 @@ extern template class Setting<std::string>;
 
 // Reads a JSON object (nested objects give dotted keys). Returns one message
 // per problem (unreadable file, nested deeper than kMaxSettingsDepth, unknown
-// key, value of the wrong type or out of range); every value not applied
-// keeps its default. A missing file is not a problem.
+// key, value of the wrong type, out of range, not one of its choices, text
+// holding a NUL); every value not applied keeps its default, the others are
+// applied. A number too large for any type (1e400) is refused for its key
+// alone. A missing file is not a problem.
 std::vector<std::string> LoadSettingsFile(const std::string& path);
 // The same for settings text; `name` says where it came from in messages.
 std::vector<std::string> LoadSettingsText(std::string_view text, const std::string& name);
 // Settings use two levels; far deeper nesting is a broken or hostile file.
 inline constexpr int kMaxSettingsDepth = 32;
-// Applies "key=value"; returns an error message, or empty on success.
+// Applies "key=value"; returns an error message naming the key, the value
+// (unless secret) and what it must be, or empty on success.
 std::string ApplySettingOverride(std::string_view assignment);
 // Every setting back to its default (tests).
 void ResetAllSettings();

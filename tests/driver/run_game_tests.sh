@@ -58,6 +58,35 @@ bad_settings_file_is_named_and_the_game_goes_on() {
   grep -q '"frame":1' "$work/s.out" || fail "the game did not run after a bad settings file"
 }
 
+# --- every bad setting is named, from the file and from --set; the good ones apply
+every_bad_setting_is_named() {
+  local status out
+  printf '%s' '{"platform": "windows", "ads": {"mode": "sometimes", "load_seconds": 1e400, "advert_seconds": 1},
+                "save": {"dir": "/tmp/x\u0000y"}}' > "$work/bad.json"
+  out=$(printf 'stage 0\nautoplay stray\nseconds 5\ntap FailPopup/AdPopup\nframes 2\ndump\nseconds 1.5\ndump\n' |
+        "$exe" --headless --config "$work/bad.json" --save-dir "$work/bad" 2> "$work/bad.err")
+  for said in '"platform" = "windows" is not one of "desktop", "android", "ios"' \
+              '"ads.mode" = "sometimes" is not one of "ready", "skip", "none", "primary-none"' \
+              '"ads.load_seconds" = 1e400 is not a number from 0 to 60' \
+              '"save.dir" = "/tmp/x\u0000y" holds a NUL character'; do
+    grep -qF -- "$said" "$work/bad.err" || { cat "$work/bad.err"; fail "not named: $said"; }
+  done
+  [ "$(wc -l < "$work/bad.err")" -eq 4 ] || { cat "$work/bad.err"; fail "expected one line per bad setting"; }
+  [ -d "$work/bad/Data" ] || fail "the save did not go where --save-dir says"
+  # The good value of the same file applies: the advert runs 1 s, not 5.
+  has_advert() { jq -e '.Advert | type == "object"' > /dev/null <<< "$1"; }
+  has_advert "$(sed -n 1p <<< "$out")" || fail "the advert did not show: $(sed -n 1p <<< "$out")"
+  ! has_advert "$(sed -n 2p <<< "$out")" || fail "the advert ran past the second it was given"
+  for bad in platform=windows ads.mode=sometimes ads.advert_seconds=1e400; do
+    set +e
+    printf 'frames 1\n' | "$exe" --headless --save-dir "$work/bad" --set "$bad" > /dev/null 2> "$work/set.err"
+    status=$?
+    set -e
+    [ "$status" -eq 2 ] || fail "--set $bad ran on (status $status)"
+    grep -qF "\"${bad%%=*}\" = \"${bad#*=}\"" "$work/set.err" || { cat "$work/set.err"; fail "--set $bad was not named"; }
+  done
+}
+
 # --- no display: it says so and points at the headless driver
 no_display_points_at_headless() {
   local status
@@ -84,6 +113,7 @@ else
   save_folder_at_start_and_no_record_before_a_change
   save_across_runs
   bad_settings_file_is_named_and_the_game_goes_on
+  every_bad_setting_is_named
   no_display_points_at_headless
   window_draws_under_a_virtual_display
 fi
