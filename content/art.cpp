@@ -35,19 +35,21 @@ Sprite Needle(Color shaft, Color accent) {
   return MakeSprite(img, 120, {0.5f, 0.0f}, "needle");
 }
 
+// Painted when first shown: a session shows a plate or two of the twelve.
 Sprite Plate(Color rim, Color face, int pattern) {
   const int n = 640;
-  auto img = NewImage(n, n);
-  Vec2 c{n / 2.f, n / 2.f};
-  FillCircle(*img, c, n / 2.f - 2, rim);
-  FillCircle(*img, c, n / 2.f - 34, face);
-  for (int i = 0; i < 12 && pattern > 0; ++i) {
-    float a = 2 * kPi * i / 12;
-    Vec2 p = c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 18);
-    if (pattern == 1) FillCircle(*img, p, 7, {1, 1, 1, 0.6f});
-    else Stroke(*img, p, c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 2), 5, {1, 1, 1, 0.5f});
-  }
-  Ring(*img, c, n / 2.f - 36, 4, {0, 0, 0, 0.12f});
+  auto img = Image::PaintedWhenDrawn(n, n, [=](Image& out) {
+    Vec2 c{n / 2.f, n / 2.f};
+    FillCircle(out, c, n / 2.f - 2, rim);
+    FillCircle(out, c, n / 2.f - 34, face);
+    for (int i = 0; i < 12 && pattern > 0; ++i) {
+      float a = 2 * kPi * i / 12;
+      Vec2 p = c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 18);
+      if (pattern == 1) FillCircle(out, p, 7, {1, 1, 1, 0.6f});
+      else Stroke(out, p, c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 2), 5, {1, 1, 1, 0.5f});
+    }
+    Ring(out, c, n / 2.f - 36, 4, {0, 0, 0, 0.12f});
+  });
   return MakeSprite(img, 123, {0.5f, 0.5f}, "plate");  // 5.2 world units across
 }
 
@@ -181,19 +183,11 @@ Art MakeArt() {
                            {0.88f, 1, 0.9f, 1},      {1, 0.96f, 0.8f, 1},     {0.9f, 0.88f, 1, 1},
                            {0.8f, 0.8f, 0.82f, 1},   {0.3f, 0.35f, 0.45f, 1}, {0.95f, 0.75f, 0.6f, 1},
                            {0.2f, 0.5f, 0.55f, 1},   {0.55f, 0.2f, 0.3f, 1},  {0.15f, 0.15f, 0.2f, 1}};
-  // The plates are the biggest pictures: painted beside the rest, a few at a time.
-  static constexpr int kPlates = 12, kPlatesAtOnce = 3;
-  std::vector<std::future<std::vector<Sprite>>> plates;
-  for (int first = 0; first < kPlates; first += kPlatesAtOnce)
-    plates.push_back(engine::StartAside([&faces, first] {
-      std::vector<Sprite> some;
-      for (int i = first; i < std::min(kPlates, first + kPlatesAtOnce); ++i) {
-        Color rim{faces[i].r * 0.8f, faces[i].g * 0.8f, faces[i].b * 0.8f, 1};
-        if (i >= 9) rim = {0.95f, 0.8f, 0.3f, 1};  // advert plates have a gold rim
-        some.push_back(Plate(rim, faces[i], i % 3));
-      }
-      return some;
-    }));
+  for (int i = 0; i < 12; ++i) {
+    Color rim{faces[i].r * 0.8f, faces[i].g * 0.8f, faces[i].b * 0.8f, 1};
+    if (i >= 9) rim = {0.95f, 0.8f, 0.3f, 1};  // advert plates have a gold rim
+    a.plates.push_back(Plate(rim, faces[i], i % 3));
+  }
   const Color timer_fill[6] = {{0.15f, 0.15f, 0.2f, 1}, {0.35f, 0.1f, 0.15f, 1}, {0.1f, 0.25f, 0.4f, 1},
                                {0.12f, 0.32f, 0.18f, 1}, {0.4f, 0.25f, 0.05f, 1}, {0.3f, 0.12f, 0.4f, 1}};
   for (int i = 0; i < 6; ++i)
@@ -227,8 +221,6 @@ Art MakeArt() {
   }
   a.needle_target = NeedleTarget();
   AddBrushes(a);
-  for (auto& some : plates)
-    for (Sprite& s : some.get()) a.plates.push_back(std::move(s));
   return a;
 }
 }  // namespace
