@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "engine/log.h"
@@ -91,7 +92,8 @@ namespace {
 struct AsideName {
   std::string stamp;
   unsigned long long seq = 1;
-  auto operator<=>(const AsideName&) const = default;
+  // Spelled out: the browser build's standard library has no <=> for strings.
+  bool operator>(const AsideName& o) const { return std::tie(stamp, seq) > std::tie(o.stamp, o.seq); }
 };
 
 std::optional<AsideName> ParseAsideName(std::string_view rest) {

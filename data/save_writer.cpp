@@ -1,6 +1,7 @@
 #include "data/save_writer.h"
 
 #include "data/file_io.h"
+#include "engine/stored_files.h"
 
 namespace Quorv_FileIO {
 namespace {
@@ -13,6 +14,8 @@ SaveWriter::Report WriteOne(const std::string& path, const std::string& bytes) {
   } catch (const std::exception& e) {
     r.message = e.what();
   }
+  // Counted either way: the browser copies the folder whenever this moves.
+  engine::NoteStoredFileWritten();
   return r;
 }
 }  // namespace

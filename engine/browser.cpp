@@ -1,37 +1,58 @@
 // The browser's platform layer: the page's animation frame drives the frame,
-// touch and mouse reach the same pointer path as in the window, and the save
-// folder lives in the browser's storage (IndexedDB), synced after each write.
+// touch and mouse reach the same pointer path as in the window, the canvas
+// draws at the screen's own pixels, and the save folder lives in the
+// browser's storage (IndexedDB), copied there after every write.
 #ifdef __EMSCRIPTEN__
 #include "engine/browser.h"
 
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
-#include <sys/stat.h>
 
 // EM_ASM blocks name their arguments $0, $1, ...
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "engine/browser_audio.h"
 #include "engine/driver.h"
+#include "engine/haptics.h"
 #include "engine/log.h"
 #include "engine/mouse_input.h"
 #include "engine/renderer.h"
 #include "engine/scene_tree.h"
 #include "engine/sdl_audio.h"
 #include "engine/settings.h"
+#include "engine/stored_files.h"
 #include "engine/ui.h"
 
 namespace engine {
 namespace {
 
 constexpr const char* kStoreFolder = "/save";
-constexpr const char* kSaveFile = "/save/Data/PlayerData";
+// Sharper than this costs fill rate no eye can see on a phone.
+constexpr double kMaxPixelRatio = 3;
+// A copy to storage that failed is tried again this much later.
+constexpr double kSyncRetryMs = 1000;
+
+// Phones with the browser's vibration call feel the needle as an Android
+// build would; the switch is checked by the game before it asks.
+class BrowserHaptics : public Haptics {
+ public:
+  void Vibrate(int milliseconds, int) override {
+    EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, milliseconds);
+  }
+  int SystemMajorVersion() override { return 0; }
+  bool SupportsHaptics() override { return false; }
+  void TransientHaptic(float, float) override {}
+  void SoftImpact() override {}
+};
 
 // Everything lives for the page's lifetime: the main loop returns to the
 // browser between frames, so nothing may sit on the stack.
@@ -41,14 +62,22 @@ struct Page {
   SDL_Window* window = nullptr;
   SDL_Renderer* sdl = nullptr;
   std::unique_ptr<Renderer> renderer;
-  std::unique_ptr<SdlAudio> audio;
+  int canvas_w = 0, canvas_h = 0;  // the canvas's backing store, in pixels
+  std::unique_ptr<BrowserAudio> audio;
+  BrowserHaptics haptics;
   std::ostringstream driver_out;
   std::unique_ptr<Driver> driver;
   std::string last_reply;
   bool storage_ready = false;
+  // False when the stored saves could not be read: then nothing is written
+  // there either, or a fresh save would replace the player's progress.
+  bool storage_kept = true;
+  // Copies to storage go one at a time; each takes every write made so far.
   bool syncing = false;
-  bool sync_again = false;
-  long long save_stamp = -1;  // size and time of the save file last synced
+  uint64_t writes_syncing = 0;  // the write count when the running copy began
+  uint64_t writes_synced = 0;   // the write count the last good copy holds
+  bool sync_failed = false;
+  double retry_at = 0;
   double last_time = 0;
   Mouse mouse;
   long long frames = 0;
@@ -56,26 +85,50 @@ struct Page {
 };
 Page* g_page = nullptr;
 
-long long SaveStamp() {
-  struct stat st {};
-  if (stat(kSaveFile, &st) != 0) return -1;
-  return (long long)st.st_mtime * 1000003LL + (long long)st.st_size;
-}
-
-// IndexedDB writes are whole-file puts in one transaction, so the stored
-// copy is always an old or a whole new save, as on the desktop.
-void SyncStorage() {
-  if (g_page->syncing) {
-    g_page->sync_again = true;
-    return;
-  }
-  g_page->syncing = true;
+// Starts a copy of the save folder to storage when a write came since the
+// last good one. IndexedDB writes are whole-file puts in one transaction, so
+// the stored copy is always an old or a whole new save, as on the desktop. A
+// write made while a copy runs is taken by the next one, started as soon as
+// the running one ends.
+void SyncStorage(Page& p) {
+  if (!p.storage_ready || !p.storage_kept || p.syncing) return;
+  const uint64_t writes = StoredFileWrites();
+  if (writes == p.writes_synced && !p.sync_failed) return;
+  if (p.sync_failed && emscripten_get_now() < p.retry_at) return;
+  p.syncing = true;
+  p.writes_syncing = writes;
   EM_ASM({
     FS.syncfs(false, function(err) {
-      if (err) console.error("dalgona: saving to browser storage failed: " + err);
-      Module.ccall("dalgona_storage_synced", null, [], []);
+      if (err) console.log("dalgona: saving to browser storage failed (will retry): " + err);
+      Module.ccall("dalgona_storage_synced", null, ["number"], [err ? 0 : 1]);
     });
   });
+}
+
+// The canvas's backing store follows its size on the page times the screen's
+// pixel ratio, so lines and text are drawn at the screen's own pixels; the
+// renderer keeps the logical layout, so a drag still maps one to one.
+void FitCanvas(Page& p) {
+  double css_w = 0, css_h = 0;
+  if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS) return;
+  const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
+  const int w = (int)std::lround(css_w * ratio), h = (int)std::lround(css_h * ratio);
+  if (w <= 0 || h <= 0 || (w == p.canvas_w && h == p.canvas_h)) return;
+  p.canvas_w = w;
+  p.canvas_h = h;
+  SDL_SetWindowSize(p.window, w, h);
+}
+
+// The page keeps when each step of the start was reached (performance.now(),
+// ms), so the loading figures can tell downloading from starting.
+void MarkStart(const char* step) {
+  EM_ASM({ (Module.dalgonaStart = Module.dalgonaStart || {})[UTF8ToString($0)] = performance.now(); }, step);
+}
+
+// Tells the page why the game cannot run (it shows the message).
+void ShowFailure(const std::string& message) {
+  std::cerr << "dalgona: " << message << "\n";
+  EM_ASM({ if (Module.dalgonaFailed) Module.dalgonaFailed(UTF8ToString($0)); }, message.c_str());
 }
 
 void TranslateEvents(Page& p) {
@@ -87,18 +140,21 @@ void TranslateEvents(Page& p) {
 
 bool OpenCanvas(Page& p) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // Not resizable: SDL would size the backing store to the page size alone;
+  // FitCanvas sizes it instead.
   p.window = SDL_CreateWindow("Dalgona", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenWidth / 2,
-                              kScreenHeight / 2, SDL_WINDOW_RESIZABLE);
+                              kScreenHeight / 2, 0);
   if (!p.window) {
-    std::cerr << "dalgona: no canvas: " << SDL_GetError() << "\n";
+    ShowFailure(std::string("no canvas: ") + SDL_GetError());
     return false;
   }
   p.sdl = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED);
   if (!p.sdl) p.sdl = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
   if (!p.sdl) {
-    std::cerr << "dalgona: no renderer: " << SDL_GetError() << "\n";
+    ShowFailure(std::string("no renderer: ") + SDL_GetError());
     return false;
   }
+  FitCanvas(p);
   SDL_RenderSetLogicalSize(p.sdl, kScreenWidth, kScreenHeight);
   p.renderer = std::make_unique<Renderer>(p.sdl);
   return true;
@@ -106,13 +162,17 @@ bool OpenCanvas(Page& p) {
 
 // Builds the game once the stored save is in the file system.
 void StartGame(Page& p) {
+  MarkStart("storage");
   if (auto err = ApplySettingOverride(std::string("save.dir=") + kStoreFolder); !err.empty())
     std::cerr << err << "\n";
   p.tree = std::make_unique<SceneTree>();
   if (p.hooks.build_scene) p.hooks.build_scene(*p.tree);
   p.driver = std::make_unique<Driver>(*p.tree, p.driver_out);
-  p.save_stamp = SaveStamp();
+  MarkStart("scene");
   p.last_time = emscripten_get_now();
+  // Loading may have set an unreadable save aside: copy the folder as it is now.
+  p.sync_failed = true;
+  SyncStorage(p);
 }
 
 void RunOneFrame(Page& p);
@@ -132,6 +192,7 @@ void Frame(void*) {
 void RunOneFrame(Page& p) {
   if (!p.storage_ready) return;
   if (!p.tree) StartGame(p);
+  FitCanvas(p);
   TranslateEvents(p);
   double now = emscripten_get_now();
   double dt = (now - p.last_time) / 1000.0;
@@ -139,23 +200,33 @@ void RunOneFrame(Page& p) {
   p.tree->RunFrame(std::min(dt, 0.1));  // a hidden tab does not fast-forward the game
   p.renderer->DrawScene(*p.tree);
   SDL_RenderPresent(p.sdl);
-  if (p.frames++ == 0) p.first_frame_ms = emscripten_get_now();
-  if (long long stamp = SaveStamp(); stamp != p.save_stamp) {
-    p.save_stamp = stamp;
-    SyncStorage();
+  if (p.frames++ == 0) {
+    p.first_frame_ms = emscripten_get_now();
+    EM_ASM({ if (Module.dalgonaFirstFrame) Module.dalgonaFirstFrame(); });
   }
+  if (p.audio) p.audio->Pump(now);
+  SyncStorage(p);
 }
 
 }  // namespace
 
 extern "C" {
-EMSCRIPTEN_KEEPALIVE void dalgona_storage_ready() { g_page->storage_ready = true; }
-EMSCRIPTEN_KEEPALIVE void dalgona_storage_synced() {
-  g_page->syncing = false;
-  if (g_page->sync_again) {
-    g_page->sync_again = false;
-    SyncStorage();
-  }
+EMSCRIPTEN_KEEPALIVE void dalgona_storage_ready(int kept) {
+  g_page->storage_ready = true;
+  g_page->storage_kept = kept != 0;
+}
+EMSCRIPTEN_KEEPALIVE void dalgona_storage_synced(int ok) {
+  Page& p = *g_page;
+  p.syncing = false;
+  p.sync_failed = !ok;
+  if (ok) p.writes_synced = p.writes_syncing;
+  else p.retry_at = emscripten_get_now() + kSyncRetryMs;
+  SyncStorage(p);
+}
+// 1 once every write so far is in storage.
+EMSCRIPTEN_KEEPALIVE int dalgona_storage_is_synced() {
+  const Page& p = *g_page;
+  return p.storage_ready && p.storage_kept && !p.syncing && !p.sync_failed && p.writes_synced == StoredFileWrites();
 }
 // One driver command (as in a headless script); returns what it printed.
 // The page's tests read the game's state through `dump`.
@@ -177,31 +248,43 @@ EMSCRIPTEN_KEEPALIVE const char* dalgona_driver(const char* line) {
 EMSCRIPTEN_KEEPALIVE double dalgona_first_frame_ms() { return g_page ? g_page->first_frame_ms : -1; }
 // Flushes the save to storage now (the page calls it when it is hidden).
 EMSCRIPTEN_KEEPALIVE void dalgona_flush_storage() {
-  if (g_page && g_page->storage_ready) SyncStorage();
+  if (g_page) SyncStorage(*g_page);
 }
 }
 
 int RunBrowser(const GameHooks& hooks) {
+  MarkStart("main");
   g_page = new Page;
   g_page->hooks = hooks;
-  SdlAudio* audio = nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || !OpenCanvas(*g_page)) return 1;
-  // Audio starts on the page's first touch (the page resumes the context).
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    g_page->audio = std::make_unique<SdlAudio>();
-    audio = g_page->audio.get();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    ShowFailure(std::string("the canvas cannot start: ") + SDL_GetError());
+    return 1;
   }
-  if (audio && audio->ok()) {
-    SetAudioSink(audio);
-  } else {
-    Log(std::string("No sound: ") + SDL_GetError());
+  if (!OpenCanvas(*g_page)) return 1;
+  g_page->audio = std::make_unique<BrowserAudio>();
+  SetAudioSink(&g_page->audio->sink());
+  if (EM_ASM_INT({ return typeof navigator.vibrate === "function" ? 1 : 0; })) {
+    if (auto err = ApplySettingOverride("platform=android"); !err.empty()) std::cerr << err << "\n";
+    SetHapticsService(&g_page->haptics);
   }
+  // Storage the browser refuses (no IndexedDB, a private window, a full
+  // disk) still lets the game play, in memory; the page says progress will
+  // not be kept.
   EM_ASM({
-    FS.mkdir(UTF8ToString($0));
-    FS.mount(IDBFS, {}, UTF8ToString($0));
+    const folder = UTF8ToString($0);
+    FS.mkdir(folder);
+    const refused = function(why) {
+      console.log("dalgona: cannot read browser storage: " + why);
+      if (Module.dalgonaStorageRefused) Module.dalgonaStorageRefused(String(why));
+      Module.ccall("dalgona_storage_ready", null, ["number"], [0]);
+    };
+    let indexedDb = null;
+    try { indexedDb = window.indexedDB; } catch (e) {}
+    if (!indexedDb) return refused("this browser has no IndexedDB");
+    FS.mount(IDBFS, {}, folder);
     FS.syncfs(true, function(err) {
-      if (err) console.error("dalgona: cannot read browser storage: " + err);
-      Module.ccall("dalgona_storage_ready", null, [], []);
+      if (err) return refused(err);
+      Module.ccall("dalgona_storage_ready", null, ["number"], [1]);
     });
   }, kStoreFolder);
   emscripten_set_main_loop_arg(Frame, nullptr, 0, 1);

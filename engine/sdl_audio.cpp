@@ -41,12 +41,13 @@ void SdlAudio::SetVolume(uint64_t voice, float volume) {
 }
 
 void SdlAudio::Callback(void* userdata, Uint8* stream, int len) {
-  auto* self = static_cast<SdlAudio*>(userdata);
-  float* out = reinterpret_cast<float*>(stream);
-  int n = len / (int)sizeof(float);
+  static_cast<SdlAudio*>(userdata)->Mix(reinterpret_cast<float*>(stream), len / (int)sizeof(float));
+}
+
+void SdlAudio::Mix(float* out, int n) {
   std::fill(out, out + n, 0.f);
-  std::lock_guard lock(self->mutex_);
-  for (auto it = self->voices_.begin(); it != self->voices_.end();) {
+  std::lock_guard lock(mutex_);
+  for (auto it = voices_.begin(); it != voices_.end();) {
     Voice& v = it->second;
     const auto& s = v.clip->samples;
     for (int i = 0; i < n && !s.empty(); ++i) {
@@ -58,11 +59,11 @@ void SdlAudio::Callback(void* userdata, Uint8* stream, int len) {
       if (!v.mute) out[i] += s[v.pos] * v.volume;
       ++v.pos;
     }
-    if (!v.loop && v.pos >= s.size()) it = self->voices_.erase(it);
+    if (!v.loop && v.pos >= s.size()) it = voices_.erase(it);
     else ++it;
   }
   for (int i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
-  self->mixed_ += (uint64_t)n;
+  mixed_ += (uint64_t)n;
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
-// The window build's mixer: every playing source is one voice.
+// The game's mixer: every playing source is one voice. The window plays it
+// through SDL's sound device; the browser pulls it each frame (MixOnly).
 #include <SDL.h>
 
 #include <atomic>
@@ -14,6 +15,8 @@ namespace engine {
 class SdlAudio : public AudioSink {
  public:
   SdlAudio();
+  struct MixOnly {};
+  explicit SdlAudio(MixOnly) {}  // no device: the owner calls Mix
   ~SdlAudio() override;
   bool ok() const { return device_ != 0; }
   // Samples mixed so far: where in the output the next started sound begins.
@@ -22,6 +25,8 @@ class SdlAudio : public AudioSink {
   void Stop(uint64_t voice) override;
   void SetMute(uint64_t voice, bool mute) override;
   void SetVolume(uint64_t voice, float volume) override;
+  // The next n samples of every voice, summed and clipped.
+  void Mix(float* out, int n);
 
  private:
   static void Callback(void* self, Uint8* stream, int len);

@@ -14,7 +14,7 @@ packages=(
 )
 # --web: what tools/web.sh needs for the browser build and its test.
 if [ "${1:-}" = "--web" ]; then
-  packages+=(emscripten chromium)
+  packages+=(emscripten chromium fonttools)
   command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 fi
 

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Builds the game for the browser (WebAssembly) and serves it on 127.0.0.1.
-#   tools/web.sh            install what is missing, build, serve (prints the URL)
-#   tools/web.sh --test     build, then play it in headless Chromium with touch
-#   tools/web.sh --port N   serve on port N (default 8080)
-# The C libraries are built once into a cache outside the build tree
-# (DALGONA_WEB_CACHE, default ~/.cache/dalgona-web).
+#   tools/web.sh                  install what is missing, build, serve (prints the URL)
+#   tools/web.sh --test           build, then test the server and play the game in headless Chromium
+#   tools/web.sh --bench          build, then time loading over an emulated phone link (bench/web)
+#   tools/web.sh --port N         serve on port N (default 8080)
+#   tools/web.sh --host ADDRESS   listen on ADDRESS (default 127.0.0.1; 0.0.0.0 for a phone on the same network)
+# JOBS=N sets how many compile jobs run. The C libraries are built once into
+# a cache outside the build tree (DALGONA_WEB_CACHE, default ~/.cache/dalgona-web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() { echo "usage: tools/web.sh [--test | --bench] [--port N] [--host ADDRESS]" >&2; exit 2; }
 mode=serve
-port=8080
+serve_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --test) mode=test ;;
-    --port) port=$2; shift ;;
-    *) echo "usage: tools/web.sh [--test] [--port N]" >&2; exit 2 ;;
+    --bench) mode=bench ;;
+    --port|--host)
+      [ $# -ge 2 ] && [ -n "$2" ] || { echo "web: $1 needs a value" >&2; usage; }
+      if [ "$1" = --port ] && ! [[ "$2" =~ ^[0-9]{1,5}$ && "$2" -le 65535 ]]; then
+        echo "web: --port takes a number from 0 to 65535, not \"$2\"" >&2; exit 2
+      fi
+      serve_args+=("$1" "$2"); shift ;;
+    *) usage ;;
   esac
   shift
 done
@@ -31,13 +40,19 @@ export EM_CACHE=$cache/emcache EM_FROZEN_CACHE=
 export NODE_PATH=/usr/share/nodejs
 export DALGONA_WEB_PREFIX=$cache/prefix
 
+export JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 bash tools/web/build-libs.sh "$cache"
 cmake --preset emscripten > /dev/null
-cmake --build --preset emscripten -j "$(nproc 2>/dev/null || echo 2)" --target dalgona
-out=build/emscripten/app
+cmake --build --preset emscripten -j "$JOBS" --target dalgona dalgona_icons
+site=build/emscripten/site
+node tools/web/package.mjs build/emscripten/app "$site"
 
-if [ "$mode" = test ]; then
+if [ "$mode" != serve ]; then
   (cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --silent; })
-  exec node tests/web/browser_test.mjs "$out" "$out/browser_test.png"
 fi
-exec node tools/web/serve.mjs "$out" "$port"
+if [ "$mode" = test ]; then
+  node tests/web/server_test.mjs "$site"
+  exec node tests/web/browser_test.mjs "$site" build/emscripten/browser_test.png
+fi
+[ "$mode" = bench ] && exec node bench/web/load_bench.mjs "$site"
+exec node tools/web/serve.mjs "$site" "${serve_args[@]}"

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "data/save_writer.h"
+#include "engine/stored_files.h"
 #include "save_folder.h"
 
 namespace {
@@ -135,6 +136,37 @@ TEST_F(SaveFolderTest, FailedWriteRaisesAndKeepsThePreviousFile) {
     ASSERT_TRUE(DataSaveLoad::LoadFile(loaded));
     EXPECT_EQ(loaded, Numbered(3));
   }
+}
+
+// The browser copies the save folder to its storage when the write count
+// moves, so each write must move it: two records of the same length written
+// at once (same size, same second) and a write that fails alike.
+TEST_F(SaveFolderTest, EveryWriteMovesTheStoredWriteCount) {
+  const std::string path = SavePath();
+  std::filesystem::create_directories(DataDir());
+  Quorv_FileIO::SaveWriter writer;
+  PlayerData one, two;
+  one.Gem = 1;
+  two.Gem = 2;
+  const auto a = Quorv_FileIO::StoredBytes(one), b = Quorv_FileIO::StoredBytes(two);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_NE(a, b);
+  const uint64_t before = engine::StoredFileWrites();
+  writer.Submit(path, a);
+  writer.Flush();
+  writer.Submit(path, b);
+  writer.Flush();
+  EXPECT_EQ(engine::StoredFileWrites(), before + 2);
+  EXPECT_EQ(ReadBytes(path), b);
+
+  std::filesystem::create_directory(path + ".tmp");  // the next write cannot create its temporary file
+  writer.Submit(path, a);
+  writer.Flush();
+  auto report = writer.TakeReport();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_FALSE(report->ok);
+  EXPECT_EQ(engine::StoredFileWrites(), before + 3);
+  std::filesystem::remove_all(path + ".tmp");
 }
 
 }  // namespace

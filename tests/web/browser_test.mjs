@@ -1,129 +1,287 @@
-// Plays the browser build in headless Chromium on a phone-sized page with
-// touch: carves with a finger, reads the game's state back, reloads and
-// checks the save survived. Prints "N passed, N failed" and the page's
-// figures (start, frames per second while carving, weight).
-// Usage: node browser_test.mjs BUILD_DIR [SCREENSHOT.png]
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
+// Plays the packaged browser build in headless Chromium as a phone player
+// would: a DPR-3 touch phone, sound left to the browser's autoplay rules.
+// Carves with a finger, clears a stage, changes settings quickly and reloads,
+// kills the browser and comes back, installs, goes offline, turns the phone.
+// Prints "N passed, N failed" and the weights it saw.
+// Usage: node browser_test.mjs SITE_DIR [SCREENSHOT.png]
 import { join } from "node:path";
-import { gzipSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
-import { startServer } from "../../tools/web/serve.mjs";
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dropProfile, launch, newProfile, openPage, phone, serveSite, sleep, waitForFirstFrame,
+         waitForOfflineCopy } from "./harness.mjs";
 
-const buildDir = process.argv[2];
-const shotFile = process.argv[3] || join(buildDir, "browser_test.png");
+const site = process.argv[2];
+const shotFile = process.argv[3] || join(site, "..", "browser_test.png");
 let passed = 0, failed = 0;
 function check(name, ok, detail = "") {
   if (ok) passed++; else failed++;
   console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
 }
+const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    try { return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim(); } catch {}
-  }
-  throw new Error("no chromium on PATH (set CHROMIUM)");
-}
+// Served from a copy, so a "new build" can be put in its place later.
+const served = mkdtempSync(join(tmpdir(), "dalgona-site-"));
+cpSync(site, served, { recursive: true });
+const { server, url } = await serveSite(served);
+const profile = newProfile();
+let browser = await launch(profile);
+const pages = [];  // every page opened, for the console check at the end
+const open = async (viewport) => { const p = await openPage(browser, viewport); pages.push(p); return p; };
+// Records what the game asks the phone to feel, then lets it through.
+const countVibrations = (page) => page.evaluateOnNewDocument(() => {
+  window.vibrations = [];
+  const real = navigator.vibrate ? navigator.vibrate.bind(navigator) : null;
+  navigator.vibrate = (pattern) => { window.vibrations.push(pattern); return real ? real(pattern) : true; };
+});
+const dump = (page) => page.evaluate(() => window.dalgona.dump());
+const command = (page, line) => page.evaluate((l) => window.dalgona.command(l), line);
 
-const server = await startServer(buildDir, 0);
-const url = `http://127.0.0.1:${server.address().port}/`;
-const profile = mkdtempSync(join(tmpdir(), "dalgona-chromium-"));
-const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-              "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"];
-// Chromium refuses to start as root with its sandbox on.
-if (process.getuid?.() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-                                         userDataDir: profile });
-try {
-  const page = await browser.newPage();
-  const errors = [];
-  const consoleLines = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  page.on("console", (m) => consoleLines.push(m.text()));
-  process.on("exit", () => { if (failed) console.log("page console:\n  " + consoleLines.slice(-30).join("\n  ")); });
-  await page.emulate({
-    userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile",
-    viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
-  });
-  const waitForGame = async () => {
-    await page.waitForFunction(() => window.dalgona && window.dalgona.ready &&
-                                     window.dalgona.command("dump").length > 0, { timeout: 20000 });
-  };
-  const dump = () => page.evaluate(() => window.dalgona.dump());
-
-  const opened = Date.now();
-  await page.goto(url, { waitUntil: "load" });
-  await waitForGame();
-  const loadMs = Date.now() - opened;
-  const firstFrameMs = await page.evaluate(() => window.dalgona.firstFrameMs());
-  const before = await dump();
-  check("the game starts on a stage waiting for the first touch", before.TouchFlag === false && before.GameLife === true,
-        `TouchFlag ${before.TouchFlag}, GameLife ${before.GameLife}`);
-
-  // A finger on the middle of the candy, held while the needle sinks, then a
-  // slow stroke: the same path a player's touch takes.
+// A finger on the middle of the candy, held while the needle sinks, then a
+// slow stroke: the same path a player's touch takes.
+async function carve(page) {
   const box = await page.$eval("#canvas", (c) => { const r = c.getBoundingClientRect();
                                                   return { x: r.left, y: r.top, w: r.width, h: r.height }; });
-  const at = (sx, sy) => [box.x + (sx / 1080) * box.w, box.y + (1 - sy / 1920) * box.h];
-  let [x, y] = at(540, 1000);
-  const frameAtStart = before.frame;
-  const carveStart = Date.now();
+  let [x, y] = [box.x + 0.5 * box.w, box.y + (1 - 1000 / 1920) * box.h];
+  const started = Date.now();
+  const before = await dump(page);
   await page.touchscreen.touchStart(x, y);
-  await new Promise((r) => setTimeout(r, 600));
+  await sleep(600);
   for (let i = 0; i < 40; i++) {
     x += 2; y += 1;
     await page.touchscreen.touchMove(x, y);
-    await new Promise((r) => setTimeout(r, 25));
+    await sleep(25);
   }
-  const during = await dump();
+  const during = await dump(page);
   await page.touchscreen.touchEnd();
-  const carveSeconds = (Date.now() - carveStart) / 1000;
-  const fps = (during.frame - frameAtStart) / carveSeconds;
-  const after = await dump();
-  check("the first touch starts the countdown", after.TouchFlag === true && after.GameTime < before.GameTime,
-        `GameTime ${before.GameTime} -> ${after.GameTime}, Timer ${after.Timer}`);
-  check("the needle sank under the finger", during.Needle.height < before.Needle.height,
-        `height ${before.Needle.height} -> ${during.Needle.height}`);
-  check("the touch carved the candy", after.Damage > before.Damage || after.Line < before.Line,
-        `Damage ${after.Damage}, Line ${after.Line}`);
+  return { before, during, after: await dump(page), fps: (during.frame - before.frame) / ((Date.now() - started) / 1000) };
+}
+
+// Two settings changed 150 ms apart, as a quick player does; resolves once
+// the page says both are in storage, with how long that took after the second.
+async function twoQuickChanges(page) {
+  const shown = await dump(page);
+  const taps = [];
+  if (!shown.Screens?.OptionUI?.open) taps.push(await command(page, "tap Hud/OptionBtn"));
+  taps.push(await command(page, "tap OptionUI/SoundBtn"));
+  await sleep(150);
+  taps.push(await command(page, "tap OptionUI/VibrationBtn"));
+  // A tap the game could not take answers with a JSON line saying why.
+  if (taps.some((t) => t.trim()))
+    throw new Error("a settings tap was refused: " + taps.join(" ") + "; shown: " + JSON.stringify(shown.Shown));
+  const t0 = Date.now();
+  await page.waitForFunction(() => window.dalgona.synced(), { timeout: 5000, polling: 10 });
+  return Date.now() - t0;
+}
+const flags = (d) => ({ sound: d.Record.SoundMuteFlag, vibration: d.Record.VibMuteFlag });
+
+try {
+  // ---- first visit: loads, draws sharp, sounds only after a touch, carves
+  let { page, log } = await open(phone);
+  await countVibrations(page);
+  const sentBefore = server.bytesSent();
+  await page.goto(url, { waitUntil: "load" });
+  const firstFrame = await waitForFirstFrame(page);
+  const sentAtFirstFrame = server.bytesSent() - sentBefore;
+  const start = await dump(page);
+  check("the game starts on a stage waiting for the first touch", start.TouchFlag === false && start.GameLife === true,
+        `TouchFlag ${start.TouchFlag}, GameLife ${start.GameLife}`);
+  check("the loading screen is gone once the game draws",
+        await page.$eval("#loading", (e) => getComputedStyle(e).display === "none"));
+  const canvas = await page.$eval("#canvas", (c) => ({ w: c.width, h: c.height, cw: c.getBoundingClientRect().width,
+                                                      ch: c.getBoundingClientRect().height, dpr: devicePixelRatio }));
+  check("the canvas's backing store is its CSS size times the pixel ratio (3)",
+        canvas.dpr === 3 && Math.abs(canvas.w - canvas.cw * 3) <= 1 && Math.abs(canvas.h - canvas.ch * 3) <= 1,
+        `${canvas.w}x${canvas.h} pixels for ${canvas.cw.toFixed(1)}x${canvas.ch.toFixed(1)} CSS at DPR ${canvas.dpr}`);
+  check("sound waits for the first touch", (await page.evaluate(() => window.dalgona.audioState())) === "suspended",
+        await page.evaluate(() => window.dalgona.audioState()));
+
+  const stroke = await carve(page);
+  check("the first touch starts the countdown", stroke.after.TouchFlag === true && stroke.after.GameTime < stroke.before.GameTime,
+        `GameTime ${stroke.before.GameTime} -> ${stroke.after.GameTime}`);
+  check("the needle sank under the finger", stroke.during.Needle.height < stroke.before.Needle.height,
+        `height ${stroke.before.Needle.height} -> ${stroke.during.Needle.height}`);
+  check("the touch carved the candy", stroke.after.Damage > stroke.before.Damage || stroke.after.Line < stroke.before.Line,
+        `Damage ${stroke.after.Damage}, Line ${stroke.after.Line}`);
+  let sound = "none";
+  try {
+    await page.waitForFunction(() => window.dalgona.audioState() === "running", { timeout: 5000 });
+    const playedAt = await page.evaluate(() => Module.dalgonaAudio.played);
+    await sleep(500);
+    sound = `running, ${(await page.evaluate(() => Module.dalgonaAudio.played)) - playedAt} samples played in 0.5 s`;
+  } catch { sound = await page.evaluate(() => window.dalgona.audioState()); }
+  const played = /(\d+) samples/.exec(sound);
+  check("sound runs after the first touch, through the worklet", played && Number(played[1]) > 10000, sound);
+  const buzzed = await page.evaluate(() => window.vibrations.length);
+  check("carving vibrates the phone", buzzed > 0, `${buzzed} calls to navigator.vibrate`);
   await page.screenshot({ path: shotFile });
   check("a screenshot of the carved candy is taken", statSync(shotFile).size > 10000, shotFile);
 
-  // Clear the stage (the bot plays through the same pointer path), then
-  // reload: the gems it paid must come back from the browser's storage.
-  await page.evaluate(() => { window.dalgona.command("stage 0"); window.dalgona.command("autoplay");
-                              window.dalgona.command("seconds 3"); });
-  const cleared = await dump();
-  check("the clear screen pays gems", cleared.Record.Gem > before.Record.Gem,
-        `Gem ${before.Record.Gem} -> ${cleared.Record.Gem}`);
-  await new Promise((r) => setTimeout(r, 1500));  // the storage sync is asynchronous
-  await page.reload({ waitUntil: "load" });
-  await waitForGame();
-  const reloaded = await dump();
-  check("the record survives a reload", reloaded.Record.Gem === cleared.Record.Gem,
-        `Gem after reload ${reloaded.Record.Gem}, before ${cleared.Record.Gem}`);
-  check("no script error on the page", errors.length === 0, errors.join(" | "));
-  // What the game logs as failed (a step that threw, a thread the page cannot
-  // start) would go unseen by a player; here it fails the test.
-  const failures = [...consoleLines, ...(reloaded.Log || []), ...(cleared.Log || [])]
-    .filter((l) => /fail|error/i.test(String(l)) && !/Failed to load resource/.test(String(l)));
-  check("the game logged no failure", failures.length === 0, failures.slice(0, 3).join(" | "));
+  await command(page, "stage 0");
+  await command(page, "autoplay");
+  await command(page, "seconds 3");
+  const cleared = await dump(page);
+  check("the clear screen pays gems", cleared.Record.Gem > start.Record.Gem, `Gem ${start.Record.Gem} -> ${cleared.Record.Gem}`);
+  // NEXT shows once the clear screen's stars have come in.
+  for (let i = 0; i < 10 && !(await command(page, "controls")).includes("ClearPopup/NextObj"); i++)
+    await command(page, "seconds 1");
+  const next = await command(page, "tap ClearPopup/NextObj");
+  check("NEXT leaves the clear screen", next.trim() === "", next);
+  await command(page, "seconds 2");
 
-  const weight = (f) => { const b = readFileSync(join(buildDir, f)); return [b.length, gzipSync(b).length]; };
-  const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
-  const parts = ["dalgona.wasm", "dalgona.js", "dalgona.data", "index.html"].map((f) => [f, ...weight(f)]);
-  console.log(`figures: load to game ready ${loadMs} ms; first frame at ${firstFrameMs.toFixed(0)} ms; ` +
-              `${fps.toFixed(1)} frames per second while carving`);
-  console.log("weight: " + parts.map(([f, raw, gz]) => `${f} ${kb(raw)} (${kb(gz)} gzipped)`).join(", ") +
-              `; total ${kb(parts.reduce((s, p) => s + p[2], 0))} gzipped`);
+  // ---- installable, and cached for offline play
+  await waitForOfflineCopy(page);
+  await sleep(1000);
+  const firstVisit = server.bytesSent() - sentBefore;
+  const cdp = await page.createCDPSession();
+  const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+  check("Chromium finds the page installable", installabilityErrors.length === 0,
+        installabilityErrors.map((e) => e.errorId).join(", ") || "no errors");
+  check("the first visit transfers at most 1.2 MB in all", firstVisit <= 1.2e6,
+        `${kb(sentAtFirstFrame)} before the first frame, ${kb(firstVisit)} with the offline copy`);
+
+  // ---- two quick changes, then a reload: both kept
+  const syncMs = await twoQuickChanges(page);
+  const changed = flags(await dump(page));
+  check("two changes 150 ms apart reach storage quickly", syncMs <= 1000, `in storage ${syncMs} ms after the second`);
+  await page.reload({ waitUntil: "load" });
+  await waitForFirstFrame(page);
+  const reloaded = await dump(page);
+  check("both changes survive a reload", changed.sound === true && changed.vibration === true &&
+        JSON.stringify(flags(reloaded)) === JSON.stringify(changed), JSON.stringify(flags(reloaded)));
+  check("the record survives a reload", reloaded.Record.Gem === cleared.Record.Gem, `Gem ${reloaded.Record.Gem}`);
+  const quietStroke = await carve(page);
+  check("with vibration off, carving never vibrates", quietStroke.after.Damage > 0 &&
+        (await page.evaluate(() => window.vibrations.length)) === 0,
+        `${await page.evaluate(() => window.vibrations.length)} calls`);
+
+  // ---- two quick changes, then the browser killed a second later: both kept
+  await twoQuickChanges(page);
+  const beforeKill = flags(await dump(page));
+  await sleep(1000);
+  browser.process().kill("SIGKILL");
+  await new Promise((r) => browser.process().exitCode !== null ? r() : browser.process().once("exit", r));
+  browser = await launch(profile);
+  ({ page, log } = await open(phone));
+  await page.goto(url, { waitUntil: "load" });
+  await waitForFirstFrame(page);
+  const revived = await dump(page);
+  check("both changes survive a killed browser", beforeKill.sound === false && beforeKill.vibration === false &&
+        JSON.stringify(flags(revived)) === JSON.stringify(beforeKill), JSON.stringify(flags(revived)));
+
+  // ---- a repeat visit: the page revalidated, everything else from the cache
+  const sentRepeat = server.bytesSent();
+  await page.reload({ waitUntil: "load" });
+  const repeatFrame = await waitForFirstFrame(page);
+  const repeatBytes = server.bytesSent() - sentRepeat;
+  check("a repeat visit transfers at most 10 KB before the first frame", repeatBytes <= 10240,
+        `${kb(repeatBytes)}, first frame at ${repeatFrame.toFixed(0)} ms`);
+
+  // ---- offline: the page plays and keeps progress
+  await page.setOfflineMode(true);
+  await page.reload({ waitUntil: "load" });
+  await waitForFirstFrame(page);
+  const offline = await dump(page);
+  check("with the network off a reload plays", offline.GameLife === true && offline.Record.Gem === cleared.Record.Gem,
+        `Gem ${offline.Record.Gem}, GameLife ${offline.GameLife}`);
+  await command(page, "stage 0");
+  await command(page, "autoplay");
+  await command(page, "seconds 3");
+  const offlineCleared = await dump(page);
+  await page.waitForFunction(() => window.dalgona.synced(), { timeout: 5000, polling: 10 });
+  await page.reload({ waitUntil: "load" });
+  await waitForFirstFrame(page);
+  const offlineKept = await dump(page);
+  check("progress made offline is kept", offlineCleared.Record.Gem > cleared.Record.Gem &&
+        offlineKept.Record.Gem === offlineCleared.Record.Gem, `Gem ${offlineCleared.Record.Gem} -> ${offlineKept.Record.Gem}`);
+  await page.setOfflineMode(false);
+
+  // ---- a new build: its worker takes over and only its cache is left
+  const oldCaches = await page.evaluate(() => caches.keys());
+  const nextVersion = "0123456789ab";
+  for (const n of readdirSync(served)) if (/^(index\.html|sw\.js)\.(br|gz)$/.test(n)) rmSync(join(served, n));
+  writeFileSync(join(served, "sw.js"), readFileSync(join(served, "sw.js"), "utf8").replace(/const VERSION = "[^"]*"/, `const VERSION = "${nextVersion}"`));
+  writeFileSync(join(served, "index.html"), readFileSync(join(served, "index.html"), "utf8") + "<!-- the next build -->\n");
+  await page.reload({ waitUntil: "load" });
+  await waitForFirstFrame(page);
+  let swapped = [];
+  try {
+    await page.waitForFunction(async (v) => { const k = await caches.keys(); return k.length === 1 && k[0] === "dalgona-" + v; },
+                               { timeout: 15000, polling: 200 }, nextVersion);
+    swapped = await page.evaluate(() => caches.keys());
+    await page.reload({ waitUntil: "load" });
+    await waitForFirstFrame(page);
+  } catch { swapped = await page.evaluate(() => caches.keys()); }
+  // (A comment after </html> is the document's own last child.)
+  const newPage = await page.evaluate(() => [...document.childNodes].some((n) => n.nodeType === Node.COMMENT_NODE &&
+                                                                           n.data.includes("the next build")));
+  check("a new build replaces the old cache", swapped.length === 1 && swapped[0] === "dalgona-" + nextVersion && newPage &&
+        !oldCaches.includes(swapped[0]), `${oldCaches.join(",")} -> ${swapped.join(",")}, new page shown: ${newPage}`);
+
+  // ---- a phone held sideways shows the turn card; a desktop window does not
+  const sideways = await open({ ...phone, width: 844, height: 390 });
+  await sideways.page.goto(url, { waitUntil: "load" });
+  await waitForFirstFrame(sideways.page);
+  const card = await sideways.page.$eval("#turn", (e) => ({ shown: getComputedStyle(e).display !== "none", text: e.innerText }));
+  check("a landscape phone shows the turn card", card.shown && /Turn your phone upright/.test(card.text), JSON.stringify(card));
+  const desk = await open({ width: 1280, height: 720, deviceScaleFactor: 1 });
+  await desk.page.goto(url, { waitUntil: "load" });
+  await waitForFirstFrame(desk.page);
+  check("a desktop window only letterboxes", await desk.page.$eval("#turn", (e) => getComputedStyle(e).display === "none"));
+
+  // ---- what cannot load says so in words
+  const broken = join(profile, "broken-site");
+  cpSync(site, broken, { recursive: true });
+  for (const n of readdirSync(broken)) if (/\.wasm/.test(n)) rmSync(join(broken, n));
+  const brokenServer = await serveSite(broken);
+  const missing = await openPage(browser, phone);
+  await missing.page.goto(brokenServer.url, { waitUntil: "load" });
+  await missing.page.waitForFunction(() => window.dalgona.failed, { timeout: 20000 });
+  const missingText = await missing.page.$eval("#loading", (e) => getComputedStyle(e).display !== "none" && e.innerText);
+  check("a missing file is named on the loading screen", /dalgona\.[0-9a-f]{12}\.wasm is missing/.test(missingText || ""),
+        JSON.stringify(missingText));
+  await missing.page.close();
+  brokenServer.server.closeAll();
+  const old = await openPage(browser, phone);
+  await old.page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+  await old.page.goto(url, { waitUntil: "load" });
+  const oldText = await old.page.$eval("#loading", (e) => e.innerText);
+  check("a browser without WebAssembly is told so", /has no WebAssembly/.test(oldText), JSON.stringify(oldText));
+  await old.page.close();
+
+  const refused = await openPage(browser, phone);
+  await refused.page.evaluateOnNewDocument(() => { Object.defineProperty(window, "indexedDB", { get: () => undefined }); });
+  await refused.page.goto(url, { waitUntil: "load" });
+  await waitForFirstFrame(refused.page);
+  const refusedNotice = await refused.page.$eval("#notice", (e) => getComputedStyle(e).display !== "none" && e.innerText);
+  const refusedGame = await dump(refused.page);
+  check("storage refused: the game plays and the page says progress will not be kept",
+        /will be lost/.test(refusedNotice || "") && refusedGame.GameLife === true, JSON.stringify(refusedNotice));
+  await refused.page.close();
+
+  // ---- nothing the page said was a warning or an error
+  const noisy = pages.flatMap((p) => p.log.console.filter((m) => m.type === "warning" || m.type === "error" ||
+                                                                 m.type === "warn"));
+  check("the console has no warning or error from the page", noisy.length === 0,
+        noisy.slice(0, 4).map((m) => `${m.type}: ${m.text}`).join(" | "));
+  const thrown = pages.flatMap((p) => p.log.errors);
+  check("no script error on the page", thrown.length === 0, thrown.join(" | "));
+  const gameLog = [...(reloaded.Log || []), ...(revived.Log || []), ...(offlineKept.Log || [])]
+    .filter((l) => /fail|error/i.test(String(l)));
+  check("the game logged no failure", gameLog.length === 0, gameLog.slice(0, 3).join(" | "));
+
+  console.log(`figures: first frame at ${firstFrame.toFixed(0)} ms (repeat ${repeatFrame.toFixed(0)} ms); ` +
+              `${stroke.fps.toFixed(1)} frames per second while carving; saved to storage ${syncMs} ms after a change; ` +
+              `transferred ${kb(sentAtFirstFrame)} to the first frame, ${kb(firstVisit)} on the first visit, ` +
+              `${kb(repeatBytes)} on a repeat visit`);
+  if (failed) for (const p of pages) console.log("page console:\n  " + p.log.console.slice(-20).map((m) => `${m.type}: ${m.text}`).join("\n  "));
 } catch (e) {
-  check("the browser test ran to the end", false, String(e && e.stack || e));
+  check("the browser test ran to the end", false, String((e && e.stack) || e));
+  for (const p of pages) console.log("page console:\n  " + p.log.console.slice(-20).map((m) => `${m.type}: ${m.text}`).join("\n  "));
 } finally {
-  await browser.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
+  await browser.close().catch(() => {});
+  server.closeAll();
+  dropProfile(profile);
+  rmSync(served, { recursive: true, force: true });
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -8,10 +8,10 @@ set -euo pipefail
 cache=$1
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$cache/prefix
-stamp=$prefix/.complete-2
+stamp=$prefix/.complete-4
 [ -f "$stamp" ] && exit 0
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 mkdir -p "$cache/src" "$cache/build" "$prefix/lib" "$prefix/include"
 log=$cache/build.log
 : > "$log"
@@ -50,7 +50,10 @@ step "building SDL2 (a minute)"
 mkdir -p "$cache/build/sdl2"
 (cd "$cache/build/sdl2" &&
   emcmake cmake -C "$here/sdl2-checks.cmake" "$sdl_src" -DCMAKE_BUILD_TYPE=Release \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DCMAKE_INSTALL_PREFIX="$prefix" &&
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DCMAKE_INSTALL_PREFIX="$prefix" \
+    `# What the page does not use stays out of the download: the page plays its own sound.` \
+    -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF \
+    -DSDL_OFFSCREEN=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DISKAUDIO=OFF &&
   make -j "$jobs" install) >>"$log" 2>&1
 
 step "building zlib and libpng"
@@ -71,8 +74,10 @@ mkdir -p "$cache/build/zlib" "$cache/build/png"
   make -j "$jobs" install) >>"$log" 2>&1
 
 # freetype uses our zlib: its bundled copy would clash with it at link time.
+# Only the TrueType modules are registered, so the linker leaves the rest out.
 step "building freetype"
 mkdir -p "$cache/build/freetype"
+cp "$here/ftmodule.h" "$ft_src/include/freetype/config/ftmodule.h"
 (cd "$cache/build/freetype" &&
   emcmake cmake "$ft_src" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     -DFT_REQUIRE_ZLIB=TRUE -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE \
@@ -87,10 +92,17 @@ emar rcs "$prefix/lib/libSDL2_ttf.a" "$cache/build/SDL_ttf.o"
 cp "$ttf_src/SDL_ttf.h" "$prefix/include/SDL2/"
 
 step "building libcrypto (a few minutes)"
+# The save needs AES and little else; the other algorithms stay out.
+ssl_options=(linux-generic32 no-asm no-threads no-shared no-dso no-engine no-sock no-tests no-async
+             no-afalgeng no-ui-console no-autoload-config no-module no-legacy no-deprecated
+             no-ec no-dh no-dsa no-sm2 no-sm3 no-sm4 no-aria no-bf no-camellia no-cast no-des no-idea
+             no-md4 no-mdc2 no-rc2 no-rc4 no-rmd160 no-seed no-whirlpool no-blake2 no-chacha no-poly1305
+             no-siphash no-siv no-scrypt no-cms no-ct no-ocsp no-ts no-srp no-comp no-ocb no-cmac)
 (cd "$ssl_src" &&
-  { [ -f Makefile ] || CC=emcc AR=emar RANLIB=emranlib ./Configure linux-generic32 no-asm no-threads \
-      no-shared no-dso no-engine no-sock no-tests no-async no-afalgeng no-ui-console \
-      no-autoload-config no-module no-legacy; } &&
+  # Other options leave objects built for them behind: those go first.
+  { [ -f Makefile ] && [ "$(cat .dalgona-options 2>/dev/null)" = "${ssl_options[*]}" ] ||
+    { { [ ! -f Makefile ] || make clean; } &&
+      CC=emcc AR=emar RANLIB=emranlib ./Configure "${ssl_options[@]}" && echo "${ssl_options[*]}" > .dalgona-options; }; } &&
   make -j "$jobs" build_generated libcrypto.a) >>"$log" 2>&1
 cp "$ssl_src/libcrypto.a" "$prefix/lib/"
 rm -rf "$prefix/include/openssl"
