@@ -243,5 +243,6 @@ GameScene BuildGameScene(SceneTree& tree, const content::Art& art, const content
   BuildCandyTemplates(tree, game, art);
   SteerNeedleFromPlayArea(*ui.area, needle);
   Driver::SetPlayPoint(cam.WorldToScreen({0, 0, 0}));
+  game.CheckPlayWiring();
   return {&game, ui.canvas, ui.hud, ui.popups};
 }

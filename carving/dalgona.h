@@ -46,7 +46,6 @@ class DalgonaGem : public engine::ComponentOf<DalgonaGem> {
  public:
   void Setting(int _Index);
   void Update() override;
-  int StageIndex() const { return Index; }
 
  private:
   int Index = 0;

@@ -11,7 +11,6 @@
 using namespace engine;
 namespace k = carving::kernels;
 
-bool DestructibleLayer::building_pieces = false;
 bool LayerSplitter::GameOverFlag = false;
 std::vector<Ref<DestructibleLayer>> LayerSplitter::OutFractures;
 NodeRef LayerSplitter::NowDalgonaParent;
@@ -38,7 +37,7 @@ DestructibleLayer::DestructibleLayer(const DestructibleLayer& o)
 
 void DestructibleLayer::Created() {
   tree().JoinGroup(*this);
-  if (!building_pieces) Build();
+  if (!piece_) Build();
   Ref<DestructibleLayer> self(this);
   hook_ = tree().AddFrameEndHook([self] {
     if (DestructibleLayer* l = self.get(); l && l->node().ActiveInHierarchy()) l->Refresh();
@@ -192,9 +191,8 @@ void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
   for (int i = n - 1; i >= 0; --i) {
     DestructibleLayer* piece = &layer;
     if (i > 0) {
-      DestructibleLayer::building_pieces = true;
-      Node& copy = tree().Instantiate(original, original.Parent());
-      DestructibleLayer::building_pieces = false;
+      Node& copy = tree().Instantiate(original, original.Parent(),
+                                      [](Node& c) { c.Get<DestructibleLayer>()->MarkPiece(); });
       piece = copy.Get<DestructibleLayer>();
     }
     if (!plain) {

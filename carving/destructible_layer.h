@@ -65,10 +65,9 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   // Makes `mask` the layer's whole mask (a split piece): `offset` is where its
   // pixel (0, 0) sat in the old mask, so the piece stays in place in the world.
   void Rebuild(engine::Image mask, engine::Vec2 offset, int solid_count, carving::kernels::IslandMap islands);
-
-  // The next layers to enter the scene are split pieces: they take their
-  // mask from Rebuild instead of copying the template's.
-  static bool building_pieces;
+  // For a copy about to enter the scene as a split piece: it waits for
+  // Rebuild instead of copying its sprite's picture.
+  void MarkPiece() { piece_ = true; }
 
   // Islands of the whole mask, brought up to date with the cuts so far
   // (the same result as a full labeling).
@@ -80,6 +79,7 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
  private:
   void Build();
   engine::ImagePtr mask_;
+  bool piece_ = false;  // never copied
   bool shared_ = false;  // mask_ is still another's picture: copied at the first cut
   carving::kernels::IslandMap islands_;
   bool islands_built_ = false;

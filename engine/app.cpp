@@ -16,95 +16,105 @@
 #include "engine/settings.h"
 #include "engine/strict_number.h"
 #include "engine/window.h"
+#include "engine/wiring.h"
 #include "engine/write_flush.h"
 
 namespace engine {
 namespace {
-const char* kUsage =
-    "usage: dalgona [--headless] [--seed N] [--save-dir DIR] [--script FILE]\n"
-    "               [--config FILE] [--set KEY=VALUE]... [--frames N] [--screenshot FILE.png] [--log]\n"
-    "  --headless      run without a window, reading driver commands from --script or standard input\n"
-    "  --script FILE   driver commands; in the window they are played first, then the player goes on\n"
-    "  --seed N        seed the random generator (same script and seed, same output)\n"
-    "  --save-dir DIR  keep the save in DIR/Data instead of beside the game\n"
-    "  --config FILE   settings file (JSON); default: settings.json beside the executable\n"
-    "  --set KEY=VALUE override one setting\n"
-    "  --frames N      window: quit after N frames;  --screenshot FILE: then save what it shows\n"
-    "  --log           copy the debug log to standard error (the window adds its frame rate)\n";
+using Stores = std::string (*)(AppOptions&, const char* value);  // an error text, or empty
+
+struct Option {
+  const char* name;
+  const char* value;  // what it takes, as the usage names it; null: a switch
+  const char* help;
+  Stores store;
+};
+
+std::string NeedsWhole(int64_t min, int64_t max, const char* got) {
+  return "needs " + WholeRangeText(min, max) + ", got \"" + got + "\"";
+}
+
+const Option kOptions[] = {
+    {"--headless", nullptr, "run without a window, reading driver commands from --script or standard input",
+     [](AppOptions& o, const char*) { return o.headless = true, std::string(); }},
+    {"--script", "FILE", "driver commands; in the window they are played first, then the player goes on",
+     [](AppOptions& o, const char* v) { return o.script = v, std::string(); }},
+    {"--seed", "N", "seed the random generator (same script and seed, same output)",
+     [](AppOptions& o, const char* v) {
+       // Digits only, up to 2^63 - 1: a sign or a number that would wrap is refused.
+       auto seed = ParseWhole(v, 0, INT64_MAX);
+       if (!seed) return NeedsWhole(0, INT64_MAX, v);
+       o.seed = (uint64_t)*seed;
+       o.seeded = true;
+       return std::string();
+     }},
+    {"--save-dir", "DIR", "keep the save in DIR/Data instead of beside the game",
+     [](AppOptions& o, const char* v) { return o.overrides.push_back(std::string("save.dir=") + v), std::string(); }},
+    {"--config", "FILE", "settings file (JSON); default: settings.json beside the executable",
+     [](AppOptions& o, const char* v) { return o.config = v, std::string(); }},
+    {"--set", "KEY=VALUE", "override one setting (again for each)",
+     [](AppOptions& o, const char* v) { return o.overrides.push_back(v), std::string(); }},
+    {"--frames", "N", "window: quit after N frames",
+     [](AppOptions& o, const char* v) {
+       auto frames = ParseWhole(v, 1, INT32_MAX);
+       if (!frames) return NeedsWhole(1, INT32_MAX, v);
+       o.quit_after_frames = (int)*frames;
+       return std::string();
+     }},
+    {"--screenshot", "FILE.png", "window: on quitting, save what it shows",
+     [](AppOptions& o, const char* v) { return o.screenshot_at_exit = v, std::string(); }},
+    {"--log", nullptr, "copy the debug log to standard error (the window adds its frame rate)",
+     [](AppOptions& o, const char*) { return o.echo_log = true, std::string(); }},
+};
+
+std::string Usage() {
+  auto line = [](std::string left, const char* help) {
+    left = "  " + left;
+    return left + std::string(left.size() < 24 ? 24 - left.size() : 1, ' ') + help + "\n";
+  };
+  std::string out = "usage: dalgona [OPTION]...\n";
+  for (const Option& opt : kOptions) out += line(opt.name + (opt.value ? std::string(" ") + opt.value : ""), opt.help);
+  return out + line("--help, -h", "this text");
+}
 }  // namespace
 
-bool ParseAppOptions(int argc, char** argv, AppOptions& o, std::string& msg) {
+ParsedOptions ParseAppOptions(int argc, char** argv, AppOptions& o, std::string& msg) {
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* name) -> const char* {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      msg = Usage();
+      return ParsedOptions::Help;
+    }
+    const Option* opt = nullptr;
+    for (const Option& candidate : kOptions)
+      if (a == candidate.name) opt = &candidate;
+    if (!opt) {
+      msg = "unknown option " + a + "\n" + Usage();
+      return ParsedOptions::Bad;
+    }
+    const char* value = "";
+    if (opt->value) {
       if (i + 1 >= argc) {
-        msg = std::string(name) + " needs a value\n" + kUsage;
-        return nullptr;
+        msg = a + " needs a value (" + opt->value + ")\n" + Usage();
+        return ParsedOptions::Bad;
       }
-      return argv[++i];
-    };
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--seed") {
-      const char* v = value("--seed");
-      if (!v) return false;
-      // Digits only, up to 2^63 - 1: a sign or a number that would wrap is refused.
-      auto seed = ParseWhole(v, 0, INT64_MAX);
-      if (!seed) {
-        msg = std::string("--seed needs ") + WholeRangeText(0, INT64_MAX) + ", got \"" + v + "\"\n";
-        return false;
-      }
-      o.seed = (uint64_t)*seed;
-      o.seeded = true;
-    } else if (a == "--save-dir") {
-      const char* v = value("--save-dir");
-      if (!v) return false;
-      o.overrides.push_back(std::string("save.dir=") + v);
-    } else if (a == "--script") {
-      const char* v = value("--script");
-      if (!v) return false;
-      o.script = v;
-    } else if (a == "--config") {
-      const char* v = value("--config");
-      if (!v) return false;
-      o.config = v;
-    } else if (a == "--set") {
-      const char* v = value("--set");
-      if (!v) return false;
-      o.overrides.push_back(v);
-    } else if (a == "--frames") {
-      const char* v = value("--frames");
-      if (!v) return false;
-      auto frames = ParseWhole(v, 1, INT32_MAX);
-      if (!frames) {
-        msg = std::string("--frames needs ") + WholeRangeText(1, INT32_MAX) + ", got \"" + v + "\"\n";
-        return false;
-      }
-      o.quit_after_frames = (int)*frames;
-    } else if (a == "--screenshot") {
-      const char* v = value("--screenshot");
-      if (!v) return false;
-      o.screenshot_at_exit = v;
-    } else if (a == "--log") {
-      o.echo_log = true;
-    } else if (a == "--help" || a == "-h") {
-      msg = kUsage;
-      return false;
-    } else {
-      msg = "unknown option " + a + "\n" + kUsage;
-      return false;
+      value = argv[++i];
+    }
+    if (std::string error = opt->store(o, value); !error.empty()) {
+      msg = a + " " + error + "\n";
+      return ParsedOptions::Bad;
     }
   }
-  return true;
+  return ParsedOptions::Run;
 }
 
 int RunApp(int argc, char** argv, const GameHooks& hooks) {
   AppOptions opt;
   std::string msg;
-  if (!ParseAppOptions(argc, argv, opt, msg)) {
-    bool help = msg.rfind("usage", 0) == 0;  // asked for, not a mistake
-    (help ? std::cout : std::cerr) << msg;
-    return help ? 0 : 2;
+  switch (ParseAppOptions(argc, argv, opt, msg)) {
+    case ParsedOptions::Run: break;
+    case ParsedOptions::Help: std::cout << msg; return 0;
+    case ParsedOptions::Bad: std::cerr << msg; return 2;
   }
   if (SDL_Init(0) != 0 || TTF_Init() != 0) {
     std::cerr << "dalgona: SDL failed to start: " << SDL_GetError() << "\n";
@@ -127,7 +137,15 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   int status = 0;
   {
     SceneTree tree;
-    if (hooks.build_scene) hooks.build_scene(tree);
+    try {
+      if (hooks.build_scene) hooks.build_scene(tree);
+    } catch (const WiringError& e) {
+      // A build that leaves a reference unwired is a fault in the game itself.
+      std::cerr << "dalgona: " << e.what() << "\n";
+      TTF_Quit();
+      SDL_Quit();
+      return 1;
+    }
     if (opt.headless) {
       Driver driver(tree, std::cout);
       if (opt.script.empty()) {

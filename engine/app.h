@@ -21,8 +21,10 @@ struct AppOptions {
   bool echo_log = false;  // copy the debug log to stderr
 };
 
-// Parses the command line; false with a message for a bad one.
-bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& message);
+// Parses the command line. Help and Bad come with the message to print
+// (the usage; what is wrong).
+enum class ParsedOptions { Run, Help, Bad };
+ParsedOptions ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& message);
 
 struct GameHooks {
   // Builds the loaded scene in the tree (called once, after settings).

@@ -30,6 +30,7 @@
 #include "engine/sdl_audio.h"
 #include "engine/settings.h"
 #include "engine/stored_files.h"
+#include "engine/time.h"
 #include "engine/ui.h"
 
 namespace engine {
@@ -197,7 +198,7 @@ void RunOneFrame(Page& p) {
   double now = emscripten_get_now();
   double dt = (now - p.last_time) / 1000.0;
   p.last_time = now;
-  p.tree->RunFrame(std::min(dt, 0.1));  // a hidden tab does not fast-forward the game
+  p.tree->RunFrame(FrameTimeFromReal(dt));
   p.renderer->DrawScene(*p.tree);
   SDL_RenderPresent(p.sdl);
   if (p.frames++ == 0) {

@@ -108,9 +108,7 @@ void Driver::ClearExtensions() {
 void Driver::SetPlayPoint(Vec2 p) { g_play_point = p; }
 Vec2 Driver::PlayPoint() { return g_play_point; }
 
-Driver::Driver(SceneTree& tree, std::ostream& out) : tree_(tree), out_(out), pointer_(g_play_point) {
-  SetOutcomesAtFlushOnly(true);
-}
+Driver::Driver(SceneTree& tree, std::ostream& out) : tree_(tree), out_(out), pointer_(g_play_point) {}
 Driver::~Driver() = default;
 
 bool Driver::ParseLine(const std::string& raw, int number, ScriptLine& out, std::string& error) {
@@ -217,8 +215,12 @@ void Driver::Execute(const ScriptLine& l) {
 void Driver::RunFrames(int n) {
   for (int i = 0; i < n && !stopped_ && frame_budget_ != 0; ++i) {
     if (frame_budget_ > 0) --frame_budget_;
-    if (!step_) tree_.RunFrame(kFrame);
-    else stopped_ = !step_(kFrame);
+    if (!step_) {
+      OutcomesAtFlushOnlyScope repeatable;
+      tree_.RunFrame(kFrame);
+    } else {
+      stopped_ = !step_(kFrame);
+    }
   }
 }
 

@@ -3,10 +3,6 @@
 #include <cstdio>
 
 namespace engine {
-namespace {
-Haptics* g_service = nullptr;
-}
-
 void CountingHaptics::Vibrate(int ms, int amplitude) {
   ++pulses;
   last = "vibrate " + std::to_string(ms) + "ms " + std::to_string(amplitude);
@@ -26,7 +22,6 @@ CountingHaptics& DesktopHaptics() {
   static CountingHaptics h;
   return h;
 }
-Haptics& HapticsService() { return g_service ? *g_service : DesktopHaptics(); }
-void SetHapticsService(Haptics* h) { g_service = h; }
+Haptics& HapticsService() { return DesktopHaptics(); }
 
 }  // namespace engine

@@ -31,7 +31,6 @@ class CountingHaptics : public Haptics {
 };
 
 Haptics& HapticsService();
-void SetHapticsService(Haptics* h);  // null: the counting stand-in
 CountingHaptics& DesktopHaptics();
 
 }  // namespace engine

@@ -121,7 +121,7 @@ class MapInside : public RefRemapper {
 };
 }  // namespace
 
-Node& SceneTree::Instantiate(const Node& original, Node* parent) {
+Node& SceneTree::Instantiate(const Node& original, Node* parent, const std::function<void(Node& copy)>& prepare) {
   std::vector<std::pair<const Node*, Node*>> pairs;
   Node& copy = CloneInto(original, parent ? parent : root_, pairs);
   MapInside remap;
@@ -132,6 +132,7 @@ Node& SceneTree::Instantiate(const Node& original, Node* parent) {
   }
   for (auto& [from, to] : pairs)
     for (auto& c : to->components_) c->RemapRefs(remap);
+  if (prepare) prepare(copy);
   if (!copy.IsTemplate()) {
     for (auto& [from, to] : pairs)
       for (auto& c : to->components_) {

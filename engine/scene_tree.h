@@ -61,7 +61,9 @@ class SceneTree {
   Node& CreateTemplate(std::string name);
   // Deep copy of `original` (a template or a loaded node) with its children
   // and components; references pointing inside it are remapped to the copy.
-  Node& Instantiate(const Node& original, Node* parent = nullptr);
+  // `prepare` sees the copy before any of its components hears Created.
+  Node& Instantiate(const Node& original, Node* parent = nullptr,
+                    const std::function<void(Node& copy)>& prepare = {});
   // Removes the node and its subtree at the end of the frame.
   void Destroy(Node* node);
   Node* Resolve(NodeId id) const;

@@ -12,6 +12,13 @@ struct Time {
   long long frame = 0;     // frames run so far
 };
 
+// A frame's game time from the real time it took: a stall (a debugger, a
+// hidden browser tab) does not fast-forward the game.
+constexpr double FrameTimeFromReal(double real_seconds) {
+  constexpr double kLongestFrame = 0.1;
+  return real_seconds < kLongestFrame ? real_seconds : kLongestFrame;
+}
+
 // The clock of the running scene tree.
 const Time& GameTime();
 

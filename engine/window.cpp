@@ -18,6 +18,7 @@
 #include "engine/renderer.h"
 #include "engine/scene_tree.h"
 #include "engine/sdl_audio.h"
+#include "engine/time.h"
 #include "engine/ui.h"
 #include "engine/write_flush.h"
 
@@ -174,7 +175,7 @@ class FrameLoop {
       if (frames_ > 0) g_frame_observer({real * 1000, (cpu - last_cpu_) * 1000, renderer_.Counts()});
       last_cpu_ = cpu;
     }
-    tree_.RunFrame(dt >= 0 ? dt : std::min(real, 0.1));  // a stall does not fast-forward the game
+    tree_.RunFrame(dt >= 0 ? dt : FrameTimeFromReal(real));
     renderer_.DrawScene(tree_);
     if (++frames_ == opt_.quit_after_frames) running_ = false;
     if (!running_) SaveScreenshot();

@@ -17,7 +17,8 @@ void FlushWrites() {
   if (Flush()) Flush()();
 }
 
-void SetOutcomesAtFlushOnly(bool on) { g_at_flush_only = on; }
+OutcomesAtFlushOnlyScope::OutcomesAtFlushOnlyScope() : was_(g_at_flush_only) { g_at_flush_only = true; }
+OutcomesAtFlushOnlyScope::~OutcomesAtFlushOnlyScope() { g_at_flush_only = was_; }
 bool OutcomesAtFlushOnly() { return g_at_flush_only; }
 
 }  // namespace engine

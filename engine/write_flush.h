@@ -11,9 +11,20 @@ namespace engine {
 void SetWriteFlush(std::function<void()> flush);
 void FlushWrites();
 
-// A headless run repeats exactly, so there what a write reports reaches the
-// game only at a flush, never at whichever frame the disk happens to finish.
-void SetOutcomesAtFlushOnly(bool on);
+// Frames the headless driver runs repeat exactly, so while they run what a
+// write reports reaches the game only at a flush, never at whichever frame
+// the disk happens to finish. Anywhere else (the window, the browser, a
+// window script) the game hears it at the next frame.
+class OutcomesAtFlushOnlyScope {
+ public:
+  OutcomesAtFlushOnlyScope();
+  ~OutcomesAtFlushOnlyScope();
+  OutcomesAtFlushOnlyScope(const OutcomesAtFlushOnlyScope&) = delete;
+  OutcomesAtFlushOnlyScope& operator=(const OutcomesAtFlushOnlyScope&) = delete;
+
+ private:
+  bool was_;
+};
 bool OutcomesAtFlushOnly();
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/random.h"
 #include "engine/scene_tree.h"
 #include "engine/time.h"
+#include "engine/wiring.h"
 #include "engine/write_flush.h"
 #include "game/ads_hooks.h"
 #include "support/math_system.h"
@@ -52,6 +53,32 @@ int GameSystem::GradeStars(float line, float damage) {
 }
 
 // ---------------------------------------------------------------- start-up
+
+void GameSystem::CheckPlayWiring() const {
+  Wiring w("GameSystem");
+  w.Need(BGM, "BGM").Need(breakSound, "breakSound").Need(BackCam, "BackCam");
+  w.Need(Needle, "Needle").Need(Timer, "Timer").Need(Plate, "Plate");
+  w.Need(StageText, "StageText").Need(GemText, "GemText").Need(KeyImages, "KeyImages");
+  w.Need(BeforeGame, "BeforeGame").Need(PlayGame, "PlayGame").Need(ClearObj, "ClearObj");
+  w.Need(SpecialBtnObj, "SpecialBtnObj").Need(SaveNotice, "SaveNotice");
+  w.Need(DalgonaPrefabs, "DalgonaPrefabs").Need(SpecialDalgona, "SpecialDalgona");
+  if (Needle) w.Need(Needle->NeedleImage, "Needle.NeedleImage");
+  if (Timer) w.Need(Timer->BG, "Timer.BG");
+  w.Check();
+}
+
+void GameSystem::CheckScreensWiring() const {
+  Wiring("GameSystem")
+      .Need(ChooseSkin_Needle, "ChooseSkin_Needle")
+      .Need(ClearPopup, "ClearPopup")
+      .Need(FailPopup, "FailPopup")
+      .Need(BonusPopup, "BonusPopup")
+      .Need(NewItemPopup, "NewItemPopup")
+      .Need(ChestRoomPopup, "ChestRoomPopup")
+      .Need(ClearDalgonaRect, "ClearDalgonaRect")
+      .Need(FailDalgonaRect, "FailDalgonaRect")
+      .Check();
+}
 
 void GameSystem::Created() {
   CarvingHost::SetFinder(&FindHost);
@@ -116,21 +143,21 @@ void GameSystem::LoadDalgona() {
   DestroyLiveCandy();
   if (Index < 0 || Index >= (int)DalgonaPrefabs.size() || !DalgonaPrefabs[Index])
     throw std::out_of_range("no candy template for stage index " + std::to_string(Index));
-  Node& copy = tree().Instantiate(*DalgonaPrefabs[Index].get());
+  Node& copy = tree().Instantiate(*DalgonaPrefabs[Index]);
   Dalgona = copy.Get<::Dalgona>();
   if (::Dalgona* d = Dalgona.get()) d->Setting(Index);
-  if (Text* t = StageText.get()) t->text = "LEVEL\n" + std::to_string(Index + 1);
+  StageText->text = "LEVEL\n" + std::to_string(Index + 1);
   GameTime = TimeLimit(Index);
-  if (::Timer* t = Timer.get()) t->Setting(GameTime);
-  if (::Needle* n = Needle.get()) n->node().SetWorldPosition({0, 0, 0});
+  Timer->Setting(GameTime);
+  Needle->node().SetWorldPosition({0, 0, 0});
   Special = false;
-  if (Node* b = SpecialBtnObj.get()) b->SetActive(false);
+  SpecialBtnObj->SetActive(false);
   ChangeGameLife(true);
   ChangeTouchFlag(false, true);
   // What may come next is painted meanwhile, off the frame: the next stage,
   // or the special candy.
   PaintAhead(Index + 1);
-  if (Node* s = SpecialDalgona.get()) PaintLayersAhead(*s);
+  PaintLayersAhead(*SpecialDalgona);
 }
 
 int GameSystem::StartingStage() const {
@@ -141,6 +168,7 @@ int GameSystem::StartingStage() const {
 void GameSystem::PaintFirstStageAhead() { PaintAhead(StartingStage()); }
 
 void GameSystem::PaintAhead(int index) {
+  // A stage whose template went missing fails at its load, not here.
   if (index >= 0 && index < (int)DalgonaPrefabs.size())
     if (Node* n = DalgonaPrefabs[index].get()) PaintLayersAhead(*n);
 }
@@ -153,17 +181,17 @@ void GameSystem::LoadDalgona(int _index) {
 void GameSystem::LoadSpecial() {
   DestroyLiveCandy();
   if (!SpecialDalgona) throw std::logic_error("no special candy template");
-  Node& copy = tree().Instantiate(*SpecialDalgona.get());
+  Node& copy = tree().Instantiate(*SpecialDalgona);
   Dalgona = copy.Get<::Dalgona>();
   if (::Dalgona* d = Dalgona.get()) d->Setting(Index);
-  if (Text* t = StageText.get()) t->text = "LEVEL\nSPECIAL";
+  StageText->text = "LEVEL\nSPECIAL";
   GameTime = 414;
-  if (::Timer* t = Timer.get()) t->Setting(414);
-  if (::Needle* n = Needle.get()) n->node().SetWorldPosition({0, 0, 0});
+  Timer->Setting(414);
+  Needle->node().SetWorldPosition({0, 0, 0});
   Special = true;
   ChangeGameLife(true);
-  if (Node* b = BeforeGame.get()) b->SetActive(false);
-  if (Node* p = PlayGame.get()) p->SetActive(false);
+  BeforeGame->SetActive(false);
+  PlayGame->SetActive(false);
   PaintAhead(Index + 1);  // the stage after the special candy
 }
 
@@ -189,24 +217,24 @@ void GameSystem::NextDalgona() {
 
 void GameSystem::ChangeTouchFlag(bool _flag, bool _Force) {
   if (!_Force && (TouchFlag == _flag || Special)) return;
-  if (Node* b = BeforeGame.get()) b->SetActive(!_flag);
-  if (Node* p = PlayGame.get()) p->SetActive(_flag);
+  BeforeGame->SetActive(!_flag);
+  PlayGame->SetActive(_flag);
   TouchFlag = _flag;
 }
 
 void GameSystem::ChangeGameLife(bool _Flag) {
   GameLife = _Flag;
   if (_Flag) {
-    if (::Needle* n = Needle.get()) n->Setting();
-    if (SpriteRenderer* p = Plate.get()) p->node().SetActive(true);
+    Needle->Setting();
+    Plate->node().SetActive(true);
   } else {
-    if (::Needle* n = Needle.get()) n->node().SetActive(false);
-    if (SpriteRenderer* p = Plate.get()) p->node().SetActive(false);
+    Needle->node().SetActive(false);
+    Plate->node().SetActive(false);
   }
 }
 
 void GameSystem::UpdateSaveNotice() {
-  if (Node* n = SaveNotice.get()) n->SetActive(DataManager::SaveFailing());
+  SaveNotice->SetActive(DataManager::SaveFailing());
 }
 
 void GameSystem::Update() {
@@ -215,23 +243,23 @@ void GameSystem::Update() {
   ::Dalgona* d = Dalgona.get();
   if (!GameLife || !d) return;
   if (Special && d->node().ChildCount() <= 3)
-    if (Node* b = SpecialBtnObj.get()) b->SetActive(true);
+    SpecialBtnObj->SetActive(true);
   if (TouchFlag) {
     GameTime = std::max(0.f, GameTime - (float)engine::GameTime().delta);
-    if (::Timer* t = Timer.get()) t->Setting(GameTime);
+    Timer->Setting(GameTime);
   }
   if (Special) return;
   if (!d->CheckLiveFlag() || !(GameTime > 0)) {
     GameOver();
-    if (AudioSource* s = breakSound.get()) s->Play();
+    breakSound->Play();
   }
   if (Index != 0) {
-    if (Node* c = ClearObj.get()) c->SetActive(true);
+    ClearObj->SetActive(true);
     return;
   }
   size_t fractures = LayerSplitter::OutFractures.size();
   Log(std::to_string(fractures));
-  if (Node* c = ClearObj.get()) c->SetActive(d->GetLineClearPercent() <= 15 && fractures > 1);
+  ClearObj->SetActive(d->GetLineClearPercent() <= 15 && fractures > 1);
 }
 
 void GameSystem::FinishBtn() {
@@ -276,10 +304,10 @@ void GameSystem::GameOver() {
 Sequence GameSystem::FailAsync() {
   // The candy that broke: a stage loaded meanwhile must not be failed.
   Ref<::Dalgona> broken = Dalgona;
-  if (SpriteRenderer* p = Plate.get()) p->node().SetActive(true);
+  Plate->node().SetActive(true);
   co_await WaitSeconds{1.0};
   if (!broken || Dalgona.get() != broken.get()) co_return;
-  if (SpriteRenderer* p = Plate.get()) p->node().SetActive(false);
+  Plate->node().SetActive(false);
   last_result_ = "fail";
   if (FailPopupApi* p = FailPopup.get()) p->Open();
   broken->FailFracture();
@@ -290,7 +318,7 @@ Sequence GameSystem::FailAsync() {
 void GameSystem::Save() { DataManager::SaveLocalPlayerData(); }
 
 void GameSystem::ShowGems() {
-  if (Text* t = GemText.get()) t->text = std::to_string(Data.Gem);
+  GemText->text = std::to_string(Data.Gem);
 }
 
 void GameSystem::AddGem(int _value) {
@@ -315,10 +343,12 @@ void GameSystem::AddKey(int _Index) {
 
 bool GameSystem::KeyTaken(int stage_index) { return MathSystem::GetDictionaryValueOverZero(stage_index, Data.KeyFlags); }
 
-void GameSystem::UpdateKeyUI() {
-  for (size_t i = 0; i < KeyImages.size(); ++i)
-    if (UiImage* img = KeyImages[i].get()) img->sprite = (int)i < Data.Key ? Key_On : Key_Off;
+void ShowKeyRow(const std::vector<Ref<UiImage>>& keys, int lit, const Sprite& on, const Sprite& off) {
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (UiImage* k = keys[i].get()) k->sprite = (int)i < lit ? on : off;
 }
+
+void GameSystem::UpdateKeyUI() { ShowKeyRow(KeyImages, Data.Key, Key_On, Key_Off); }
 
 void GameSystem::UpPlayCount(int _Value) {
   PlayCount += _Value;
@@ -350,32 +380,18 @@ void GameSystem::GetNewTimer(int _index) {
 }
 
 namespace {
-int ClampSkin(int index, size_t count) { return count == 0 ? 0 : std::clamp(index, 0, (int)count - 1); }
+// Puts a skin of one kind in use: its index, brought inside the skins there
+// are, is recorded and its picture shown.
+void UseSkin(int index, const std::vector<Sprite>& skins, int& in_use, Sprite& shown) {
+  in_use = skins.empty() ? 0 : std::clamp(index, 0, (int)skins.size() - 1);
+  if (!skins.empty()) shown = skins[in_use];
+}
 }  // namespace
 
-void GameSystem::ChangeNeedleSkin(int _index) {
-  _index = ClampSkin(_index, NeedleImages.size());
-  Data.NeedleIndex = _index;
-  if (NeedleImages.empty()) return;
-  if (::Needle* n = Needle.get())
-    if (SpriteRenderer* r = n->NeedleImage.get()) r->sprite = NeedleImages[_index];
-}
-
-void GameSystem::ChangePlateSkin(int _index) {
-  _index = ClampSkin(_index, PlateImages.size());
-  Data.PlateIndex = _index;
-  if (PlateImages.empty()) return;
-  if (SpriteRenderer* p = Plate.get()) p->sprite = PlateImages[_index];
-}
-
-void GameSystem::ChangeTimerSkin(int _index) {
-  _index = ClampSkin(_index, TimerImages.size());
-  Data.TimerIndex = _index;
-  if (TimerImages.empty()) return;
-  if (::Timer* t = Timer.get())
-    if (UiImage* bg = t->BG.get()) bg->sprite = TimerImages[_index];
-}
+void GameSystem::ChangeNeedleSkin(int _index) { UseSkin(_index, NeedleImages, Data.NeedleIndex, Needle->NeedleImage->sprite); }
+void GameSystem::ChangePlateSkin(int _index) { UseSkin(_index, PlateImages, Data.PlateIndex, Plate->sprite); }
+void GameSystem::ChangeTimerSkin(int _index) { UseSkin(_index, TimerImages, Data.TimerIndex, Timer->BG->sprite); }
 
 void GameSystem::ChangeSoundMute() {
-  if (AudioSource* m = BGM.get()) m->SetMute(Data.SoundMuteFlag);
+  BGM->SetMute(Data.SoundMuteFlag);
 }

@@ -16,6 +16,11 @@
 #include "game/screen_api.h"
 #include "game/timer.h"
 
+// A row of key pictures with its first `lit` keys lit (the top bar, the
+// shop and the chest room each show one).
+void ShowKeyRow(const std::vector<engine::Ref<engine::UiImage>>& keys, int lit, const engine::Sprite& on,
+                const engine::Sprite& off);
+
 class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
  public:
   engine::Ref<engine::AudioSource> BGM;
@@ -52,6 +57,8 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
 
   static int PlayCount;
   static constexpr int GiftValue = 8;
+  // The gift gauge for a progress value: full when a gift needle is due.
+  static float GiftFill(int gift_value) { return (float)gift_value / GiftValue; }
   static constexpr int ShowPlayCountAd = 4;
   static constexpr float MinDalgonaLine = 70.0f;
   static constexpr float MaxDamage = 22.5f;
@@ -102,6 +109,14 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   float GetGameTime() const { return GameTime; }
   bool IsSpecial() const { return Special; }
   ::Dalgona* LiveDalgona() const { return Dalgona.get(); }
+
+  // --- wiring, checked once by the builders (a missing one is named, and
+  // the game uses them directly after)
+  // What the play screen's builder wires: everything a stage needs.
+  void CheckPlayWiring() const;
+  // The popups and the result screens' candy windows. A play-only build
+  // (tests of the play screen alone) has none, so their uses stay checked.
+  void CheckScreensWiring() const;
 
   // --- engine steps
   void Created() override;

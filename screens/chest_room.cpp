@@ -6,9 +6,12 @@
 #include "engine/sound_effects.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
+#include "screens/widgets.h"
 #include "support/math_system.h"
 
 using namespace engine;
+using screens::NodeOf;
+using screens::RevealOfferThenWayOn;
 
 // ---------------------------------------------------------------- box
 
@@ -96,21 +99,14 @@ void CHESTROOMPopup::ClickBox() {
   }
 }
 
-Sequence CHESTROOMPopup::OpenAsync() {
-  co_await WaitSeconds{0.5};
-  if (Button* b = AdBtn.get()) b->node().SetActive(true);
-  co_await WaitSeconds{1.5};
-  if (Button* b = NextBtn.get()) b->node().SetActive(true);
-}
+Sequence CHESTROOMPopup::OpenAsync() { return RevealOfferThenWayOn(0.5, NodeOf(AdBtn), NodeOf(NextBtn)); }
 
 void CHESTROOMPopup::UpdateKeyUI() {
   const int lit = 3 - Count % 3;
   const bool can = CanOpen();
-  for (size_t i = 0; i < KeyImages.size(); ++i)
-    if (UiImage* img = KeyImages[i].get()) {
-      img->sprite = (int)i < lit ? Key_On : Key_Off;
-      img->node().SetActive(can);
-    }
+  ShowKeyRow(KeyImages, lit, Key_On, Key_Off);
+  for (const Ref<UiImage>& k : KeyImages)
+    if (k) k->node().SetActive(can);
   if (Node* k = KeyText.get()) k->SetActive(can);
 }
 

@@ -16,6 +16,10 @@ namespace {
 // The frames of a one-second animation add up to a second within rounding.
 constexpr double kSecond = 1.0 - 1e-6;
 
+// Counted first clears that fill the special bar and bring the special stage.
+constexpr int kSpecialClears = 4;
+float SpecialFill(int special_count) { return (float)special_count / kSpecialClears; }
+
 float Lerp01(float from, float to, double t) {
   float f = (float)std::clamp(t, 0.0, 1.0);
   return std::clamp(from + (to - from) * f, 0.f, 1.f);
@@ -55,7 +59,7 @@ void ClearPopup::Open(int _Star) {
   if (Text* t = GemText.get()) t->text = "+" + std::to_string(reward);
   for (size_t i = 0; i < StageObjs.size(); ++i)
     if (Node* m = StageObjs[i].get()) m->SetActive((int)i <= data.SpecialCount);
-  if (UiImage* f = StageFill.get()) f->fill_amount = data.SpecialCount * 0.25f;
+  if (UiImage* f = StageFill.get()) f->fill_amount = SpecialFill(data.SpecialCount);
   g->AddGem(reward);
 
   if (UiImage* f = SkinFill.get()) f->fill_amount = 0;
@@ -83,7 +87,7 @@ Sequence ClearPopup::SkinAsync(int _After, int BeforeSpecial, int AfterSpecial) 
   double elapsed = 0;
   do {
     elapsed += GameTime().delta;
-    if (UiImage* f = SkinFill.get()) f->fill_amount = Lerp01(0, _After * 0.125f, elapsed);
+    if (UiImage* f = SkinFill.get()) f->fill_amount = Lerp01(0, GameSystem::GiftFill(_After), elapsed);
     co_await NextFrame{};
   } while (elapsed < kSecond);
   StartSequence(StageAsync(BeforeSpecial, AfterSpecial));
@@ -93,7 +97,7 @@ Sequence ClearPopup::StageAsync(int _Before, int _After) {
   double elapsed = 0;
   do {
     elapsed += GameTime().delta;
-    if (UiImage* f = StageFill.get()) f->fill_amount = Lerp01(_Before * 0.25f, _After * 0.25f, elapsed);
+    if (UiImage* f = StageFill.get()) f->fill_amount = Lerp01(SpecialFill(_Before), SpecialFill(_After), elapsed);
     co_await NextFrame{};
   } while (elapsed < kSecond);
   // A stored count past the last marker lights nothing more, but the
@@ -108,7 +112,7 @@ Sequence ClearPopup::StageAsync(int _Before, int _After) {
 void ClearPopup::CloseBtn() {
   GameSystem* g = GameSystem::Instance();
   if (!g) return;
-  if (g->Data.SpecialCount >= 4) {
+  if (g->Data.SpecialCount >= kSpecialClears) {
     g->Data.SpecialCount = 0;
     g->ClearDalgona_Special(Star);
     DataManager::SaveLocalPlayerData();

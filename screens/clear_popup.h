@@ -31,7 +31,6 @@ class ClearPopup : public engine::ComponentOf<ClearPopup, ClearPopupApi> {
   void Open(int _Star) override;
   void CloseBtn();
 
-  int GetStar() const { return Star; }
 
  private:
   engine::Sequence SkinAsync(int _After, int BeforeSpecial, int AfterSpecial);

@@ -3,8 +3,11 @@
 #include "carving/dalgona.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
+#include "screens/widgets.h"
 
 using namespace engine;
+using screens::NodeOf;
+using screens::RevealOfferThenWayOn;
 
 namespace {
 bool SoundOn() {
@@ -72,9 +75,7 @@ Sequence FailPopup::OpenAsync() {
     if (Node* m = mark.get()) m->SetActive(true);
     co_await WaitSeconds{0.2};
   }
-  if (Button* b = AdPopup.get()) b->node().SetActive(true);
-  co_await WaitSeconds{1.5};
-  if (Node* r = RetryObj.get()) r->SetActive(true);
+  StartSequence(RevealOfferThenWayOn(0, NodeOf(AdPopup), RetryObj));
 }
 
 void FailPopup::ReTryBtn() {
@@ -104,11 +105,6 @@ void BonusPopup::Open() {
   StartSequence(OpenAsync());
 }
 
-Sequence BonusPopup::OpenAsync() {
-  co_await WaitSeconds{0.3};
-  if (Button* b = AdBtn.get()) b->node().SetActive(true);
-  co_await WaitSeconds{1.5};
-  if (Node* o = OutObj.get()) o->SetActive(true);
-}
+Sequence BonusPopup::OpenAsync() { return RevealOfferThenWayOn(0.3, NodeOf(AdBtn), OutObj); }
 
 void BonusPopup::Out() { node().SetActive(false); }

@@ -4,9 +4,12 @@
 
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
+#include "screens/widgets.h"
 #include "support/math_system.h"
 
 using namespace engine;
+using screens::NodeOf;
+using screens::RevealOfferThenWayOn;
 
 void NewItemPopup::OpenNeedle(int _Index) { Show(Kind::Needle, _Index); }
 void NewItemPopup::OpenPlate(int _Index) { Show(Kind::Plate, _Index); }
@@ -63,9 +66,4 @@ void NewPlatePopup::Open() {
   StartSequence(OpenAsync());
 }
 
-Sequence NewPlatePopup::OpenAsync() {
-  co_await WaitSeconds{0.5};
-  if (Button* b = Adsbtn.get()) b->node().SetActive(true);
-  co_await WaitSeconds{1.5};
-  if (Button* b = LoseBtn.get()) b->node().SetActive(true);
-}
+Sequence NewPlatePopup::OpenAsync() { return RevealOfferThenWayOn(0.5, NodeOf(Adsbtn), NodeOf(LoseBtn)); }

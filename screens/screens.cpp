@@ -301,5 +301,6 @@ Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art, co
   game.BonusPopup = s.bonus;
   game.NewItemPopup = s.new_item;
   game.ChestRoomPopup = s.chest_room;
+  game.CheckScreensWiring();
   return s;
 }

@@ -53,6 +53,12 @@ void LockedPlates(const GameSystem& g, std::vector<int>& gem, std::vector<int>& 
     if (!MathSystem::GetDictionaryValueOverZero(j, g.Data.HavePlate))
       (j <= ChooseSkin_Needle::LastGemPlate ? gem : ads).push_back(j);
 }
+
+// Plates 1 to LastGemPlate sell for gems (plate 0 is owned from the start):
+// the price steps up with each one bought.
+int NextGemPlatePrice(const std::vector<int>& gem_plates_not_owned) {
+  return ChooseSkin_Needle::GetGem(ChooseSkin_Needle::LastGemPlate - (int)gem_plates_not_owned.size());
+}
 }  // namespace
 
 // ---------------------------------------------------------------- cell
@@ -179,10 +185,10 @@ void ChooseSkin_Needle::Open() {
     ChangePageEvent(view->CurrentPage());
   }
   SettingSkin(Skin::Needle);
-  if (UiImage* f = SkinFill.get()) f->fill_amount = g->Data.GiftSkinValue * 0.125f;
+  if (UiImage* f = SkinFill.get()) f->fill_amount = GameSystem::GiftFill(g->Data.GiftSkinValue);
 
   LockedPlates(*g, GemLastPlate, AdsLastPlate);
-  price_ = GetGem(8 - (int)GemLastPlate.size());
+  price_ = NextGemPlatePrice(GemLastPlate);
   Ref<ChooseSkin_Needle> self = this;
   if (Button* b = GemBtn.get()) {
     b->RemoveAllListeners();
@@ -211,8 +217,7 @@ void ChooseSkin_Needle::Open() {
   }
   Show(GemRedDot, g->Data.Gem >= price_);
   if (Text* t = UseGemText.get()) t->text = std::to_string(price_);
-  for (size_t j = 0; j < KeyImages.size(); ++j)
-    if (UiImage* k = KeyImages[j].get()) k->sprite = (int)j < g->Data.Key ? Key_On : Key_Off;
+  ShowKeyRow(KeyImages, g->Data.Key, Key_On, Key_Off);
   node().SetActive(true);
 }
 
@@ -265,7 +270,7 @@ bool ChooseSkin_Needle::PlateRedDot() const {
   if (!g->Data.RedPlate.empty()) return true;
   std::vector<int> gem, ads;
   LockedPlates(*g, gem, ads);
-  return !gem.empty() && g->Data.Gem >= GetGem(8 - (int)gem.size());
+  return !gem.empty() && g->Data.Gem >= NextGemPlatePrice(gem);
 }
 
 void ChooseSkin_Needle::UpdateRedDot() {

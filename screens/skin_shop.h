@@ -77,17 +77,12 @@ class ChooseSkin_Needle : public engine::ComponentOf<ChooseSkin_Needle, SkinShop
 
   // Read-only views for the driver and tests.
   Skin Shown() const { return skin; }
-  int Price() const { return price_; }
-  const std::vector<int>& GemLastPlates() const { return GemLastPlate; }
-  const std::vector<int>& AdsLastPlates() const { return AdsLastPlate; }
 
  private:
   void SettingSkin(Skin _skin);
   void SwitchTo(Skin kind);
   void SetUpCells(Skin kind);
   void FitPages(Skin kind);
-  void BuyWithGems();
-  void OfferAdvert();
   void Granted(int plate);
   std::function<void()> Refresh();
 

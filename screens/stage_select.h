@@ -20,7 +20,6 @@ class StageSelectBox : public engine::ComponentOf<StageSelectBox> {
 
   // `_act` (may be empty) runs after the cell has loaded its stage.
   void Setting(int _Index, std::function<void()> _act);
-  bool Locked() const { return locked_; }
   int ShownStars() const;
 
  private:

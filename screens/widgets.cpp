@@ -5,6 +5,15 @@
 namespace screens {
 using namespace engine;
 
+Sequence RevealOfferThenWayOn(double delay, NodeRef offer, NodeRef way_on) {
+  if (delay > 0) co_await WaitSeconds{delay};
+  if (Node* o = offer.get()) o->SetActive(true);
+  co_await WaitSeconds{1.5};
+  if (Node* w = way_on.get()) w->SetActive(true);
+}
+
+NodeRef NodeOf(const Ref<Button>& control) { return control ? NodeRef(&control->node()) : NodeRef(); }
+
 Node& ScreenRoot(Node& parent, const std::string& tag) {
   Node& root = Stretch(parent, tag);
   root.Add<ScreenTag>().name = tag;

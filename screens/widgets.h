@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/image.h"
+#include "engine/sequence.h"
 #include "engine/scene_tree.h"
 #include "engine/ui.h"
 #include "engine/ui_build.h"
@@ -35,5 +36,12 @@ struct Window {
   float radius = 0;
 };
 engine::Node& Card(engine::Node& root, Vec2 size, const Window* window = nullptr);
+
+// How a result or reward screen finishes opening: after `delay` seconds its
+// offer (the advert button) shows, and 1.5 s later the way on, so the offer
+// is seen before it can be passed by.
+engine::Sequence RevealOfferThenWayOn(double delay, engine::NodeRef offer, engine::NodeRef way_on);
+// The node of a control (none when it is gone).
+engine::NodeRef NodeOf(const engine::Ref<engine::Button>& control);
 
 }  // namespace screens

@@ -12,7 +12,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(save_bytes save_json driver_script settings helper_text)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}" > build/fuzz-build.log 2>&1 ||

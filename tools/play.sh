@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake --preset release > /dev/null
-cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" --target dalgona
+cmake --build --preset release -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target dalgona
 exec ./build/release/app/dalgona "$@"

@@ -18,7 +18,7 @@ tolerance=2
 diffs=build/gallery-diff
 
 cmake --preset release > /dev/null
-cmake --build --preset release -j "${JOBS:-$(nproc)}" --target dalgona picture_diff > /dev/null
+cmake --build --preset release -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target dalgona picture_diff > /dev/null
 game=build/release/app/dalgona
 
 work=$(mktemp -d)

@@ -140,9 +140,85 @@ TEST(CommandLine, SeedAndFramesTakeOnlyWholeNumbersInRange) {
     for (auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
     engine::AppOptions o;
     std::string msg;
-    EXPECT_EQ(engine::ParseAppOptions((int)argv.size(), argv.data(), o, msg), c.ok) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(engine::ParseAppOptions((int)argv.size(), argv.data(), o, msg) == engine::ParsedOptions::Run, c.ok)
+        << c.args[0] << " " << c.args[1];
     if (!c.ok) {
       EXPECT_NE(msg.find(c.args[0]), std::string::npos) << msg;
     }
+  }
+}
+
+namespace {
+engine::ParsedOptions Parse(std::vector<std::string> args, engine::AppOptions& o, std::string& msg) {
+  std::vector<char*> argv{const_cast<char*>("dalgona")};
+  for (auto& a : args) argv.push_back(a.data());
+  return engine::ParseAppOptions((int)argv.size(), argv.data(), o, msg);
+}
+}  // namespace
+
+TEST(CommandLine, EachOptionLandsInItsField) {
+  engine::AppOptions o;
+  std::string msg;
+  ASSERT_EQ(Parse({"--headless", "--script", "s.txt", "--seed", "42", "--save-dir", "/tmp/d", "--config", "c.json",
+                   "--set", "ads.mode=skip", "--frames", "30", "--screenshot", "x.png", "--log"},
+                  o, msg),
+            engine::ParsedOptions::Run)
+      << msg;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.script, "s.txt");
+  EXPECT_TRUE(o.seeded);
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.config, "c.json");
+  EXPECT_EQ(o.overrides, (std::vector<std::string>{"save.dir=/tmp/d", "ads.mode=skip"}));
+  EXPECT_EQ(o.quit_after_frames, 30);
+  EXPECT_EQ(o.screenshot_at_exit, "x.png");
+  EXPECT_TRUE(o.echo_log);
+}
+
+TEST(CommandLine, HelpUnknownAndMissingValuesAreToldApart) {
+  const char* options[] = {"--headless", "--script", "--seed", "--save-dir", "--config",
+                           "--set",      "--frames", "--screenshot", "--log"};
+  struct Case {
+    std::vector<std::string> args;
+    engine::ParsedOptions result;
+    std::string names;  // in the message
+    bool usage;         // the message is followed by the usage, every option in it
+  } cases[] = {
+      {{"--help"}, engine::ParsedOptions::Help, "usage", true},
+      {{"-h"}, engine::ParsedOptions::Help, "usage", true},
+      {{"--log", "--help", "--bogus"}, engine::ParsedOptions::Help, "usage", true},  // help wins before what follows
+      {{"--bogus"}, engine::ParsedOptions::Bad, "unknown option --bogus", true},
+      {{"--headless", "seed"}, engine::ParsedOptions::Bad, "unknown option seed", true},
+      {{"--script"}, engine::ParsedOptions::Bad, "--script needs a value", true},
+      {{"--seed", "7", "--set"}, engine::ParsedOptions::Bad, "--set needs a value", true},
+      {{"--frames", "-2"}, engine::ParsedOptions::Bad, "--frames needs", false},
+  };
+  for (const Case& c : cases) {
+    engine::AppOptions o;
+    std::string msg;
+    EXPECT_EQ(Parse(c.args, o, msg), c.result) << c.args[0];
+    EXPECT_NE(msg.find(c.names), std::string::npos) << msg;
+    if (c.usage)
+      for (const char* name : options) EXPECT_NE(msg.find(name), std::string::npos) << c.args[0] << ": " << name;
+    else
+      EXPECT_EQ(msg.find("usage"), std::string::npos) << msg;
+  }
+}
+
+TEST(CommandLine, HelpGoesToStandardOutputAndAMistakeToStandardError) {
+  struct Case {
+    const char* arg;
+    int status;
+    bool on_stdout;
+  } cases[] = {{"--help", 0, true}, {"--bogus", 2, false}};
+  for (const Case& c : cases) {
+    char* argv[] = {const_cast<char*>("dalgona"), const_cast<char*>(c.arg)};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = engine::RunApp(2, argv, {});
+    const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << c.arg;
+    EXPECT_EQ(out.find("usage") != std::string::npos, c.on_stdout) << c.arg;
+    EXPECT_EQ(err.find("usage") != std::string::npos, !c.on_stdout) << c.arg;
   }
 }

@@ -13,7 +13,11 @@ struct Holder : ComponentOf<Holder> {
   Ref<Holder> peer;
   int created = 0;
   int destroyed = 0;
-  void Created() override { ++created; }
+  int setting_when_created = -1;
+  void Created() override {
+    ++created;
+    setting_when_created = setting;
+  }
   void OnDestroy() override { ++destroyed; }
   void RemapRefs(const RefRemapper& r) override {
     r(child);
@@ -71,6 +75,18 @@ TEST(Scene, CopyDeepCopiesAndRemapsInsideReferences) {
   EXPECT_EQ(copy.Child(0)->local_position, (Vec3{1, 2, 0}));
   EXPECT_EQ(root_h.child.get(), &part);  // the template keeps its own
   EXPECT_EQ(tree.FindByName("Candy"), &copy);
+}
+
+TEST(Scene, CopyIsPreparedBeforeItsComponentsHearCreated) {
+  SceneTree tree;
+  Node& tpl = tree.CreateTemplate("Piece");
+  tpl.Add<Holder>().setting = 1;
+  Node& plain = tree.Instantiate(tpl);
+  Node& prepared = tree.Instantiate(tpl, nullptr, [](Node& c) { c.Get<Holder>()->setting = 2; });
+  EXPECT_EQ(plain.Get<Holder>()->setting_when_created, 1);
+  EXPECT_EQ(prepared.Get<Holder>()->setting_when_created, 2);
+  // Only that copy: the next plain one is as the template says.
+  EXPECT_EQ(tree.Instantiate(tpl).Get<Holder>()->setting_when_created, 1);
 }
 
 TEST(Scene, ReparentKeepsWorldPosition) {

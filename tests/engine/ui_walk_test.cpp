@@ -11,6 +11,7 @@
 #include "engine/scene_tree.h"
 #include "engine/ui.h"
 #include "engine/ui_walk.h"
+#include "engine/write_flush.h"
 
 using namespace engine;
 
@@ -144,4 +145,31 @@ TEST_F(MaskedButton, DriverListsAndTapsOnlyWhatCanBeSeen) {
     driver.Execute({1, "tap", {"Mask/Red"}});
     EXPECT_EQ(presses - before, c.pressable ? 1 : 0) << c.where;
   }
+}
+
+namespace {
+// Notes, at each Update, whether a write's outcome waits for a flush.
+struct FlushWatch : ComponentOf<FlushWatch> {
+  std::vector<bool> seen;
+  void Update() override { seen.push_back(OutcomesAtFlushOnly()); }
+};
+}  // namespace
+
+TEST(DriverFrames, OnlyTheFramesTheDriverRunsWaitForAFlush) {
+  SceneTree tree;
+  auto& watch = tree.CreateNode("Watch").Add<FlushWatch>();
+  std::ostringstream out;
+  {
+    Driver driver(tree, out);
+    tree.RunFrame(1.0 / 60);  // the window's or the browser's own frame
+    driver.RunFrames(2);
+    // A window script's frames are the window's own.
+    driver.SetFrameStep([&](double dt) {
+      tree.RunFrame(dt);
+      return true;
+    });
+    driver.RunFrames(1);
+  }
+  tree.RunFrame(1.0 / 60);  // after the driver is gone
+  EXPECT_EQ(watch.seen, (std::vector<bool>{false, true, true, false, false}));
 }
