@@ -13,8 +13,10 @@ namespace {
 // Recent pictures kept besides the kept ones: the stage on show, the next
 // one and the one before, two layers each, and a spare.
 constexpr size_t kRecent = 8;
+#ifndef __EMSCRIPTEN__
 // A stage's layers are painted side by side: its three pictures at once.
 constexpr size_t kPainters = 3;
+#endif
 
 struct Entry {
   LayerKey key;
