@@ -18,10 +18,15 @@ void CountingHaptics::SoftImpact() {
   last = "soft impact";
 }
 
+namespace {
+Haptics* g_service = nullptr;
+}  // namespace
+
 CountingHaptics& DesktopHaptics() {
   static CountingHaptics h;
   return h;
 }
-Haptics& HapticsService() { return DesktopHaptics(); }
+Haptics& HapticsService() { return g_service ? *g_service : DesktopHaptics(); }
+void SetHapticsService(Haptics* h) { g_service = h; }
 
 }  // namespace engine

@@ -31,6 +31,7 @@ class CountingHaptics : public Haptics {
 };
 
 Haptics& HapticsService();
+void SetHapticsService(Haptics* h);  // the browser's vibration; null: the counting stand-in
 CountingHaptics& DesktopHaptics();
 
 }  // namespace engine

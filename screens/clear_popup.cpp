@@ -6,6 +6,7 @@
 #include "data/data_manager.h"
 #include "engine/sound_effects.h"
 #include "engine/time.h"
+#include "engine/wiring.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
 #include "support/math_system.h"
@@ -26,6 +27,22 @@ float Lerp01(float from, float to, double t) {
 }
 }  // namespace
 
+void ClearPopup::CheckWiring() const {
+  Wiring("ClearPopup")
+      .Need(StarImages, "StarImages")
+      .Need(GemText, "GemText")
+      .Need(LEVELTEXT, "LEVELTEXT")
+      .Need(SkinFill, "SkinFill")
+      .Need(StageFill, "StageFill")
+      .Need(StageObjs, "StageObjs")
+      .Need(AdsBtn, "AdsBtn")
+      .Need(NextObj, "NextObj")
+      .Need(NewPlatePopup, "NewPlatePopup")
+      .Need(source, "source")
+      .Need(AdsLabel, "AdsLabel")
+      .Check();
+}
+
 int ClearPopup::Reward(int _Star) {
   if (_Star == 3) return 100;
   if (_Star == 2) return 75;
@@ -39,35 +56,30 @@ void ClearPopup::Open(int _Star) {
   StopAllSequences();  // opened again while shown: the reveal starts afresh
   Star = _Star;
   for (size_t i = 0; i < StarImages.size(); ++i)
-    if (UiImage* img = StarImages[i].get()) img->sprite = (int)i < Star ? StarOn : StarOff;
+    StarImages[i]->sprite = (int)i < Star ? StarOn : StarOff;
   const int reward = Reward(Star);
-  if (Text* t = LEVELTEXT.get()) t->text = "LEVEL " + std::to_string(g->Index + 1);
+  LEVELTEXT->text = "LEVEL " + std::to_string(g->Index + 1);
 
-  if (Button* b = AdsBtn.get()) {
-    b->RemoveAllListeners();
-    Ref<Button> btn = b;
-    b->AddListener([reward, btn] {
-      ShowRewardAds([reward, btn] {
-        if (GameSystem* gs = GameSystem::Instance()) gs->AddGem(reward * 2);
-        if (Button* ads = btn.get()) ads->RemoveAllListeners();
-      });
+  AdsBtn->RemoveAllListeners();
+  AdsBtn->AddListener([reward, btn = AdsBtn] {
+    ShowRewardAds([reward, btn] {
+      if (GameSystem* gs = GameSystem::Instance()) gs->AddGem(reward * 2);
+      if (Button* ads = btn.get()) ads->RemoveAllListeners();  // the screen may be gone when the advert ends
     });
-    b->node().SetActive(false);
-  }
-  if (Text* t = AdsLabel.get()) t->text = "WATCH AD  +" + std::to_string(reward * 2);
+  });
+  AdsBtn->node().SetActive(false);
+  AdsLabel->text = "WATCH AD  +" + std::to_string(reward * 2);
 
-  if (Text* t = GemText.get()) t->text = "+" + std::to_string(reward);
-  for (size_t i = 0; i < StageObjs.size(); ++i)
-    if (Node* m = StageObjs[i].get()) m->SetActive((int)i <= data.SpecialCount);
-  if (UiImage* f = StageFill.get()) f->fill_amount = SpecialFill(data.SpecialCount);
+  GemText->text = "+" + std::to_string(reward);
+  for (size_t i = 0; i < StageObjs.size(); ++i) StageObjs[i]->SetActive((int)i <= data.SpecialCount);
+  StageFill->fill_amount = SpecialFill(data.SpecialCount);
   g->AddGem(reward);
 
-  if (UiImage* f = SkinFill.get()) f->fill_amount = 0;
-  if (Node* n = NextObj.get()) n->SetActive(false);
+  SkinFill->fill_amount = 0;
+  NextObj->SetActive(false);
   node().SetActive(true);
 
-  if (!data.SoundMuteFlag)
-    if (AudioSource* s = source.get()) s->Play();
+  if (!data.SoundMuteFlag) source->Play();
   PlayEffect("stars " + std::to_string(Star));
 
   data.GiftSkinValue = SaturatingAdd(data.GiftSkinValue, data.GiftCount <= 0 ? 4 : 1);
@@ -87,7 +99,7 @@ Sequence ClearPopup::SkinAsync(int _After, int BeforeSpecial, int AfterSpecial) 
   double elapsed = 0;
   do {
     elapsed += GameTime().delta;
-    if (UiImage* f = SkinFill.get()) f->fill_amount = Lerp01(0, GameSystem::GiftFill(_After), elapsed);
+    SkinFill->fill_amount = Lerp01(0, GameSystem::GiftFill(_After), elapsed);
     co_await NextFrame{};
   } while (elapsed < kSecond);
   StartSequence(StageAsync(BeforeSpecial, AfterSpecial));
@@ -97,16 +109,16 @@ Sequence ClearPopup::StageAsync(int _Before, int _After) {
   double elapsed = 0;
   do {
     elapsed += GameTime().delta;
-    if (UiImage* f = StageFill.get()) f->fill_amount = Lerp01(SpecialFill(_Before), SpecialFill(_After), elapsed);
+    StageFill->fill_amount = Lerp01(SpecialFill(_Before), SpecialFill(_After), elapsed);
     co_await NextFrame{};
   } while (elapsed < kSecond);
   // A stored count past the last marker lights nothing more, but the
   // controls still come.
   if (_After >= 0 && _After < (int)StageObjs.size())
-    if (Node* m = StageObjs[_After].get()) m->SetActive(true);
-  if (Button* b = AdsBtn.get()) b->node().SetActive(true);
+    StageObjs[_After]->SetActive(true);
+  AdsBtn->node().SetActive(true);
   co_await WaitSeconds{1.0};
-  if (Node* n = NextObj.get()) n->SetActive(true);
+  NextObj->SetActive(true);
 }
 
 void ClearPopup::CloseBtn() {

@@ -30,6 +30,8 @@ class ClearPopup : public engine::ComponentOf<ClearPopup, ClearPopupApi> {
 
   void Open(int _Star) override;
   void CloseBtn();
+  // What its builder wires, checked once the screens are built.
+  void CheckWiring() const;
 
 
  private:

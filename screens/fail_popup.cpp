@@ -1,6 +1,7 @@
 #include "screens/fail_popup.h"
 
 #include "carving/dalgona.h"
+#include "engine/wiring.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
 #include "screens/widgets.h"
@@ -35,44 +36,52 @@ const char* FailReasonText(FailCause cause) {
   return "";
 }
 
+void FailPopup::CheckWiring() const {
+  Wiring("FailPopup")
+      .Need(Reason, "Reason")
+      .Need(ShootList, "ShootList")
+      .Need(RetryObj, "RetryObj")
+      .Need(AdPopup, "AdPopup")
+      .Need(source, "source")
+      .Need(before, "before")
+      .Check();
+}
+
+void BonusPopup::CheckWiring() const { Wiring("BonusPopup").Need(AdBtn, "AdBtn").Need(OutObj, "OutObj").Check(); }
+
 void FailPopup::Open() {
   StopAllSequences();  // opened again while shown: the reveal starts afresh
-  if (Text* t = Reason.get()) {
-    t->text.clear();
-    if (GameSystem* g = GameSystem::Instance())
-      if (::Dalgona* d = g->LiveDalgona())
-        t->text = FailReasonText(
-            WhyFailed(g->GetGameTime(), !d->CheckLiveFlag(), d->GetLineClearPercent(), d->GetDalgonaDamagePercent()));
-  }
-  for (auto& mark : ShootList)
-    if (Node* m = mark.get()) m->SetActive(false);
-  if (Button* b = AdPopup.get()) {
-    b->RemoveAllListeners();
-    Ref<FailPopup> self = this;
-    b->AddListener([self] {
-      ShowRewardAds([self] {
-        if (GameSystem* g = GameSystem::Instance()) g->NextDalgona();
-        if (FailPopup* p = self.get()) {
-          p->node().SetActive(false);
-          if (Button* ad = p->AdPopup.get()) ad->RemoveAllListeners();
-        }
-      });
+  Reason->text.clear();
+  if (GameSystem* g = GameSystem::Instance())
+    if (::Dalgona* d = g->LiveDalgona())
+      Reason->text = FailReasonText(
+          WhyFailed(g->GetGameTime(), !d->CheckLiveFlag(), d->GetLineClearPercent(), d->GetDalgonaDamagePercent()));
+  for (auto& mark : ShootList) mark->SetActive(false);
+  AdPopup->RemoveAllListeners();
+  AdPopup->AddListener([self = Ref<FailPopup>(this)] {
+    ShowRewardAds([self] {
+      if (GameSystem* g = GameSystem::Instance()) g->NextDalgona();
+      // The screen may be gone when the advert ends.
+      if (FailPopup* p = self.get()) {
+        p->node().SetActive(false);
+        p->AdPopup->RemoveAllListeners();
+      }
     });
-  }
-  if (Node* r = RetryObj.get()) r->SetActive(false);
-  if (Button* b = AdPopup.get()) b->node().SetActive(false);
+  });
+  RetryObj->SetActive(false);
+  AdPopup->node().SetActive(false);
   node().SetActive(true);
   StartSequence(OpenAsync());
 }
 
 Sequence FailPopup::OpenAsync() {
   if (SoundOn())
-    if (AudioSource* s = before.get()) s->Play();
+    before->Play();
   co_await WaitSeconds{0.3};
   for (auto& mark : ShootList) {
     if (SoundOn())
-      if (AudioSource* s = source.get()) s->Play();
-    if (Node* m = mark.get()) m->SetActive(true);
+      source->Play();
+    mark->SetActive(true);
     co_await WaitSeconds{0.2};
   }
   StartSequence(RevealOfferThenWayOn(0, NodeOf(AdPopup), RetryObj));
@@ -86,21 +95,17 @@ void FailPopup::ReTryBtn() {
 
 void BonusPopup::Open() {
   StopAllSequences();
-  if (Button* b = AdBtn.get()) {
-    b->RemoveAllListeners();
-    Ref<BonusPopup> self = this;
-    Ref<Button> btn = b;
-    b->AddListener([self, btn] {
-      ShowRewardAds([self, btn] {
-        // Unhooked first: a second reward cannot come from this opening.
-        if (Button* ad = btn.get()) ad->RemoveAllListeners();
-        if (GameSystem* g = GameSystem::Instance()) g->AddGem(BonusGems);
-        if (BonusPopup* p = self.get()) p->Out();
-      });
+  AdBtn->RemoveAllListeners();
+  AdBtn->AddListener([self = Ref<BonusPopup>(this), btn = AdBtn] {
+    ShowRewardAds([self, btn] {
+      // Unhooked first: a second reward cannot come from this opening.
+      if (Button* ad = btn.get()) ad->RemoveAllListeners();
+      if (GameSystem* g = GameSystem::Instance()) g->AddGem(BonusGems);
+      if (BonusPopup* p = self.get()) p->Out();
     });
-    b->node().SetActive(false);
-  }
-  if (Node* o = OutObj.get()) o->SetActive(false);
+  });
+  AdBtn->node().SetActive(false);
+  OutObj->SetActive(false);
   node().SetActive(true);
   StartSequence(OpenAsync());
 }

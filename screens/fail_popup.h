@@ -26,6 +26,8 @@ class FailPopup : public engine::ComponentOf<FailPopup, FailPopupApi> {
 
   void Open() override;
   void ReTryBtn();
+  // What its builder wires, checked once the screens are built.
+  void CheckWiring() const;
 
  private:
   engine::Sequence OpenAsync();
@@ -39,6 +41,7 @@ class BonusPopup : public engine::ComponentOf<BonusPopup, BonusPopupApi> {
 
   void Open() override;
   void Out();
+  void CheckWiring() const;
 
  private:
   engine::Sequence OpenAsync();

@@ -302,5 +302,8 @@ Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art, co
   game.NewItemPopup = s.new_item;
   game.ChestRoomPopup = s.chest_room;
   game.CheckScreensWiring();
+  s.clear->CheckWiring();
+  s.fail->CheckWiring();
+  s.bonus->CheckWiring();
   return s;
 }

@@ -4,14 +4,14 @@
 # any crash, leak, timeout or sanitizer report; the input that did it is kept
 # in build/fuzz/findings/ with the run's log.
 #   usage: tools/fuzz.sh [SECONDS] [TARGET...]
-#   targets: save_bytes save_json driver_script settings helper_text (default: all)
+#   targets: save_bytes save_json save_game driver_script settings helper_text (default: all)
 # Reproduce one finding: build/fuzz/tests/fuzz/TARGET_fuzz FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(save_bytes save_json driver_script settings helper_text)
+[ ${#targets[@]} -gt 0 ] || targets=(save_bytes save_json save_game driver_script settings helper_text)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake --preset fuzz > /dev/null
@@ -29,9 +29,12 @@ run_one() {
   local t=$1 fresh log
   fresh=$(mktemp -d)  # new inputs go here; the committed corpus is only read
   log="$findings/$t.log"
-  local status=0 dict=()
+  local status=0 dict=() len=()
   [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
-  build/fuzz/tests/fuzz/"${t}_fuzz" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  # Scripts: many lines, and a line may be long. Otherwise libFuzzer takes
+  # the largest seed's size as the limit.
+  case $t in driver_script | save_game) len=(-max_len=8192) ;; esac
+  build/fuzz/tests/fuzz/"${t}_fuzz" "${dict[@]}" "${len[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/$t-" "$fresh" "tests/fuzz/corpus/$t" > "$log" 2>&1 || status=$?
   rm -rf "$fresh"
   local runs

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev libpng-dev zlib1g-dev
   xvfb xauth
-  clang libclang-rt-dev
+  clang libclang-rt-dev llvm
 )
 # --web: what tools/web.sh needs for the browser build and its test.
 if [ "${1:-}" = "--web" ]; then

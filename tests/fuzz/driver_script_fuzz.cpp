@@ -1,8 +1,7 @@
-// A driver script run against the whole game. Building the scene takes far
-// longer than a short script, so one scene serves every input: each input
-// starts with the pointer up, adverts ready and stage 0 loaded, but other
-// state (the record, open screens) carries over. A crash is reproduced by
-// running the inputs before it too, or often alone.
+// A driver script run against the whole game. Each input plays a new game
+// from a fresh save: a screen left open or a record changed by an earlier
+// input would stop a seed short of the screens it is for (a popup over the
+// menu buttons), and a crash is reproduced by its input alone.
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,19 +14,21 @@
 #include "ads/ad_settings.h"
 #include "app/full_scene.h"
 #include "app/game_scene.h"
+#include "data/data_manager.h"
 #include "engine/driver.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
 #include "engine/settings.h"
+#include "game/game_system.h"
 
 namespace {
-std::unique_ptr<engine::SceneTree> g_tree;
 std::string g_dir;
 
-// The same frame count as a few seconds of play, so one input stays short.
-constexpr long long kFramesPerInput = 600;
+// Enough for three clears and the chest room they open (about 2000
+// frames), so a seed can reach every screen; an input asking for more stops here.
+constexpr long long kFramesPerInput = 2400;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -35,13 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::remove_all(g_dir);
   engine::ApplySettingOverride("save.dir=" + g_dir);
   engine::ApplySettingOverride("ads.advert_seconds=0.5");
-  engine::SeedRandom(1);
-  g_tree = std::make_unique<engine::SceneTree>();
-  BuildFullScene(*g_tree);
-  std::atexit([] {
-    g_tree.reset();
-    std::filesystem::remove_all(g_dir);
-  });
+  std::atexit([] { std::filesystem::remove_all(g_dir); });
   return 0;
 }
 
@@ -57,16 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (engine::Driver::ParseLine(line, ++number, parsed, error) && parsed.command == "screenshot") line.clear();
     script += line + "\n";
   }
-  std::ostringstream out;
-  engine::Driver d(*g_tree, out);
+  DataManager::FlushSaves();
+  std::filesystem::remove_all(g_dir);
+  engine::SeedRandom(1);
+  GameSystem::PlayCount = 0;
   ads::kMode.Set("ready");
-  d.Execute({0, "release", {}});
-  d.Execute({0, "stage", {"0"}});
-  d.SetFrameBudget(kFramesPerInput);
-  std::istringstream in(script);
-  d.Run(in, true);
-  d.Execute({0, "release", {}});
-  d.RunFrames(1);  // the release lands
+  {
+    engine::SceneTree tree;
+    BuildFullScene(tree);
+    std::ostringstream out;
+    engine::Driver d(tree, out);
+    d.SetFrameBudget(kFramesPerInput);
+    std::istringstream in(script);
+    d.Run(in, true);
+    d.Execute({0, "release", {}});
+    d.RunFrames(1);  // the release lands
+  }
+  DataManager::FlushSaves();
   engine::TakeLogLines();
   engine::TakePlayedSounds();
   return 0;

@@ -7,6 +7,8 @@
 
 #include "engine/app.h"
 #include "engine/wiring.h"
+#include "screens/clear_popup.h"
+#include "screens/fail_popup.h"
 #include "tests/common/game_session.h"
 
 namespace {
@@ -50,6 +52,19 @@ TEST(Wiring, TheBuildsWireEverythingAndEachMissingReferenceIsNamed) {
   session.Game().FailPopup = {};
   EXPECT_EQ(WiringMessage([&] { session.Game().CheckScreensWiring(); }),
             "the scene is not wired: GameSystem.FailPopup");
+
+  // The screens check their own, and name themselves.
+  session.Start();
+  auto* clear = session.Tree().FindComponent<ClearPopup>(true);
+  auto* fail = session.Tree().FindComponent<FailPopup>(true);
+  ASSERT_TRUE(clear && fail);
+  EXPECT_EQ(WiringMessage([&] { clear->CheckWiring(); }), "");
+  clear->NextObj = {};
+  clear->StageObjs[2] = {};
+  fail->ShootList.clear();
+  EXPECT_EQ(WiringMessage([&] { clear->CheckWiring(); }),
+            "the scene is not wired: ClearPopup.StageObjs[2], ClearPopup.NextObj");
+  EXPECT_EQ(WiringMessage([&] { fail->CheckWiring(); }), "the scene is not wired: FailPopup.ShootList (empty)");
 }
 
 TEST(Wiring, AnUnwiredBuildStopsTheGameAtStartWithItsName) {
