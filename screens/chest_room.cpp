@@ -4,6 +4,7 @@
 
 #include "engine/random.h"
 #include "engine/sound_effects.h"
+#include "engine/wiring.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
 #include "screens/widgets.h"
@@ -21,43 +22,54 @@ void CHESTROOMBox::Setting(std::function<bool()> CanClick, std::function<bool()>
   Spot_ = std::move(Spot);
   ClickAct_ = std::move(ClickAct);
   TimerImage_ = std::move(TimerImage);
-  if (Button* b = btn.get()) {
-    b->RemoveAllListeners();
-    Ref<CHESTROOMBox> self = this;
-    b->AddListener([self] {
-      if (CHESTROOMBox* box = self.get()) box->Press();
-    });
-  }
+  btn->RemoveAllListeners();
+  btn->AddListener([self = Ref<CHESTROOMBox>(this)] {
+    if (CHESTROOMBox* box = self.get()) box->Press();
+  });
   ClickFlag = false;
-  if (Node* l = Lock.get()) l->SetActive(true);
+  Lock->SetActive(true);
 }
 
 void CHESTROOMBox::Press() {
   if (!CanClick_ || !CanClick_() || ClickFlag) return;
   const bool prize = Spot_ && Spot_();
-  if (UiImage* t = TImer.get()) t->node().SetActive(prize);
-  if (Node* g = Gem.get()) g->SetActive(!prize);
+  TImer->node().SetActive(prize);
+  Gem->SetActive(!prize);
   if (prize) {
-    if (UiImage* t = TImer.get()) t->sprite = TimerImage_;
+    TImer->sprite = TimerImage_;
   } else {
     const int gems = RandomRange(50, 150);
     if (GameSystem* g = GameSystem::Instance()) g->AddGem(gems);
-    if (Text* t = GemText.get()) t->text = std::to_string(gems);
+    GemText->text = std::to_string(gems);
   }
   if (ClickAct_) ClickAct_();
-  if (Node* l = Lock.get()) l->SetActive(false);
+  Lock->SetActive(false);
   ClickFlag = true;
   PlayEffect("pop");
 }
 
 // ---------------------------------------------------------------- room
 
+void CHESTROOMPopup::CheckWiring() const {
+  Wiring w("CHESTROOMPopup");
+  w.Need(KeyText, "KeyText").Need(KeyImages, "KeyImages").Need(RewardImage, "RewardImage");
+  w.Need(AdBtn, "AdBtn").Need(NextBtn, "NextBtn").Need(LoseText, "LoseText").Need(Boxes, "Boxes");
+  for (size_t i = 0; i < Boxes.size(); ++i)
+    if (const CHESTROOMBox* b = Boxes[i].get()) {
+      const std::string box = "Boxes[" + std::to_string(i) + "].";
+      w.Need(b->btn, (box + "btn").c_str()).Need(b->Lock, (box + "Lock").c_str());
+      w.Need(b->TImer, (box + "TImer").c_str()).Need(b->Gem, (box + "Gem").c_str());
+      w.Need(b->GemText, (box + "GemText").c_str());
+    }
+  w.Check();
+}
+
 void CHESTROOMPopup::Open() {
   StopAllSequences();  // opened again while shown: no reveal of the last set carries over
   Count = 0;
   AdCount = 0;
-  if (Button* b = AdBtn.get()) b->node().SetActive(false);
-  if (Button* b = NextBtn.get()) b->node().SetActive(false);
+  AdBtn->node().SetActive(false);
+  NextBtn->node().SetActive(false);
 
   GameSystem* g = GameSystem::Instance();
   if (!g) return;
@@ -70,13 +82,12 @@ void CHESTROOMPopup::Open() {
 
   Ref<CHESTROOMPopup> self = this;
   for (auto& box : Boxes)
-    if (CHESTROOMBox* b = box.get())
-      b->Setting([self] { return self && self->CanOpen(); }, [self] { return self && self->GetGift(); },
+    box->Setting([self] { return self && self->CanOpen(); }, [self] { return self && self->GetGift(); },
                  [self] {
                    if (CHESTROOMPopup* room = self.get()) room->ClickBox();
                  },
                  prize);
-  if (UiImage* r = RewardImage.get()) r->sprite = prize;
+  RewardImage->sprite = prize;
   UpdateKeyUI();
   node().SetActive(true);
 }
@@ -89,13 +100,13 @@ void CHESTROOMPopup::ClickBox() {
   Count += 1;
   UpdateKeyUI();
   if (Count % 3 != 0) return;
-  if (Text* t = LoseText.get()) t->text = "LOSE IT";
+  LoseText->text = "LOSE IT";
   if (Count < 9) {
     StartSequence(OpenAsync());
   } else {
-    if (Button* b = AdBtn.get()) b->node().SetActive(false);
-    if (Button* b = NextBtn.get()) b->node().SetActive(true);
-    if (Text* t = LoseText.get()) t->text = "NICE";
+    AdBtn->node().SetActive(false);
+    NextBtn->node().SetActive(true);
+    LoseText->text = "NICE";
   }
 }
 
@@ -105,9 +116,8 @@ void CHESTROOMPopup::UpdateKeyUI() {
   const int lit = 3 - Count % 3;
   const bool can = CanOpen();
   ShowKeyRow(KeyImages, lit, Key_On, Key_Off);
-  for (const Ref<UiImage>& k : KeyImages)
-    if (k) k->node().SetActive(can);
-  if (Node* k = KeyText.get()) k->SetActive(can);
+  for (const Ref<UiImage>& k : KeyImages) k->node().SetActive(can);
+  KeyText->SetActive(can);
 }
 
 void CHESTROOMPopup::ShowAd() {
@@ -117,8 +127,8 @@ void CHESTROOMPopup::ShowAd() {
     if (!room) return;
     room->AdCount += 1;
     room->UpdateKeyUI();
-    if (Button* b = room->AdBtn.get()) b->node().SetActive(false);
-    if (Button* b = room->NextBtn.get()) b->node().SetActive(false);
+    room->AdBtn->node().SetActive(false);
+    room->NextBtn->node().SetActive(false);
   });
 }
 

@@ -46,6 +46,9 @@ class CHESTROOMPopup : public engine::ComponentOf<CHESTROOMPopup, ChestRoomApi> 
   void Open() override;
   void ShowAd();
   void Close();
+  // What its builder wires (the room's and every box's), checked once the
+  // screens are built.
+  void CheckWiring() const;
 
   // Read-only views for the driver and tests.
   int GetCount() const { return Count; }

@@ -305,5 +305,6 @@ Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art, co
   s.clear->CheckWiring();
   s.fail->CheckWiring();
   s.bonus->CheckWiring();
+  s.chest_room->CheckWiring();
   return s;
 }

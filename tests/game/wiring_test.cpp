@@ -7,6 +7,7 @@
 
 #include "engine/app.h"
 #include "engine/wiring.h"
+#include "screens/chest_room.h"
 #include "screens/clear_popup.h"
 #include "screens/fail_popup.h"
 #include "tests/common/game_session.h"
@@ -65,6 +66,13 @@ TEST(Wiring, TheBuildsWireEverythingAndEachMissingReferenceIsNamed) {
   EXPECT_EQ(WiringMessage([&] { clear->CheckWiring(); }),
             "the scene is not wired: ClearPopup.StageObjs[2], ClearPopup.NextObj");
   EXPECT_EQ(WiringMessage([&] { fail->CheckWiring(); }), "the scene is not wired: FailPopup.ShootList (empty)");
+
+  session.Start();
+  auto* room = session.Tree().FindComponent<CHESTROOMPopup>(true);
+  ASSERT_TRUE(room);
+  EXPECT_EQ(WiringMessage([&] { room->CheckWiring(); }), "");
+  room->Boxes[4]->Lock = {};
+  EXPECT_EQ(WiringMessage([&] { room->CheckWiring(); }), "the scene is not wired: CHESTROOMPopup.Boxes[4].Lock");
 }
 
 TEST(Wiring, AnUnwiredBuildStopsTheGameAtStartWithItsName) {
