@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_scene.h"
+#include "app/near_miss.h"
 #include "content/stages.h"
 #include "data/file_io.h"
 #include "engine/driver.h"
@@ -199,6 +200,13 @@ void AddCarvingDumpFields() {
             {"shown", n->node().ActiveInHierarchy()}};
   });
   Driver::AddDumpField("Items", [] { return Items(); });
+  // How close the cut is to cracking the candy, and the warning it gives.
+  Driver::AddDumpField("NearMiss", []() -> nlohmann::json {
+    SceneTree* tree = SceneTree::Current();
+    NearMissView* v = tree ? tree->FindComponent<NearMissView>() : nullptr;
+    if (!v) return nullptr;
+    return {{"measure", R3(v->Measure())}, {"shown", R3(v->Shown())}, {"peak", R3(v->Peak())}, {"hairlines", v->Hairlines()}};
+  });
 }
 
 void AddRecordDumpFields() {

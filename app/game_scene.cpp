@@ -1,6 +1,7 @@
 #include "app/game_scene.h"
 
 #include "app/game_sounds.h"
+#include "app/near_miss.h"
 #include "content/art.h"
 #include "content/sounds.h"
 #include "content/stages.h"
@@ -50,8 +51,15 @@ Node& BuildNeedle(SceneTree& tree, const content::Art& art) {
   auto& sr = pic.Add<SpriteRenderer>();
   sr.sprite = art.needles[0];
   sr.sorting_order = 100;
+  // Crumbs of honeycomb thrown up by the cut, falling and fading.
   auto& particles = root.Add<ParticleEmitter>();
   particles.sorting_order = 95;
+  particles.sprite = art.crumb;
+  particles.color = {0.96f, 0.7f, 0.34f, 1};
+  particles.shade_spread = 0.22f;
+  particles.spin = 540;
+  particles.particle_size = 0.055f;
+  particles.size_spread = 0.5f;
   needle.NeedleImage = &sr;
   needle.PointObj = &tip;
   needle.NeedleObj = &lift;
@@ -81,6 +89,21 @@ Node& BuildTimer(Node& parent, GameSystem& game, const content::Art& art) {
   game.Timer = &timer;
   return t;
 }
+
+// Copies its label's text to labels drawn under it (an edge round the text).
+class EchoText : public ComponentOf<EchoText> {
+ public:
+  std::vector<Ref<Text>> copies;
+  void Update() override {
+    const Text* t = node().Get<Text>();
+    if (!t) return;
+    for (auto& c : copies)
+      if (Text* copy = c.get()) copy->text = t->text;
+  }
+  void RemapRefs(const RefRemapper& r) override {
+    for (auto& c : copies) r(c);
+  }
+};
 
 // The play screen's UI that the controller writes to.
 struct PlayScreen {
@@ -119,7 +142,7 @@ Sounds BuildSounds(SceneTree& tree, const content::Sounds& clips) {
   auto& bgm = sound.Add<AudioSource>();
   bgm.clip = clips.music;
   bgm.loop = true;
-  bgm.volume = 0.6f;
+  bgm.volume = content::kMusicVolume;
   bgm.play_on_start = true;
   auto& break_src = tree.CreateNode("BreakSound", &sound).Add<AudioSource>();
   break_src.clip = clips.break_sound;
@@ -150,7 +173,14 @@ void BuildTopBar(PlayScreen& ui, const content::Art& art) {
     ui.keys.emplace_back(&Picture(top, "Key" + std::to_string(i), art.key_off, {-250 + i * 95.f, 0}, {84, 84},
                                   Color::White(), {1, 0.5f}));
   }
+  // A dark edge under the stage's name, so it reads over the needle's eye.
+  std::vector<Ref<Text>> edge;
+  for (Vec2 d : {Vec2{-3, -3}, Vec2{3, -3}, Vec2{-3, 3}, Vec2{3, 3}})
+    edge.emplace_back(&Label(*ui.hud, "StageTextEdge", "", 54, Vec2{0, -255} + d, {600, 150}, {0.12f, 0.08f, 0.1f, 0.85f},
+                             {0.5f, 1}));
   ui.stage_text = &Label(*ui.hud, "StageText", "LEVEL\n1", 54, {0, -255}, {600, 150}, Color::White(), {0.5f, 1});
+  auto& echo = ui.stage_text->node().Add<EchoText>();
+  echo.copies = std::move(edge);
 }
 
 // What the bottom of the play screen says before and during play.
@@ -224,6 +254,9 @@ GameScene BuildGameScene(SceneTree& tree, const content::Art& art, const content
   Needle& needle = *BuildNeedle(tree, art).Get<Needle>();
   Sounds sounds = BuildSounds(tree, clips);
   SetUpGameSounds(sounds.music->node(), needle, clips);
+  auto& near_miss = tree.CreateNode("NearMiss").Add<NearMissView>();
+  near_miss.needle = &needle;
+  near_miss.hairline = HairlineSprite();
   PlayScreen ui = BuildCanvas(tree);
   BuildTopBar(ui, art);
   // Created now: it fixes the save folder and loads the record.

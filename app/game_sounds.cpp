@@ -41,6 +41,27 @@ class NeedleScrape : public ComponentOf<NeedleScrape> {
   Vec2 last_;
   bool was_cutting_ = false;
 };
+
+// Time running out is heard: a tick as the digits show each second from
+// 0:10, a more urgent one from 0:03. Only while the countdown runs.
+class CountdownTicks : public ComponentOf<CountdownTicks> {
+ public:
+  void Update() override {
+    GameSystem* g = GameSystem::Instance();
+    if (!g || !g->GetGameFlag() || !g->GetTouchFlag()) {
+      shown_ = -1;
+      return;
+    }
+    const int second = (int)g->GetGameTime();  // as the digits show it
+    if (shown_ >= 0 && second < shown_ && second >= 1 && second <= kFrom)
+      PlayEffect(second <= kUrgentFrom ? "tick urgent" : "tick");
+    shown_ = second;
+  }
+
+ private:
+  static constexpr int kFrom = 10, kUrgentFrom = 3;
+  int shown_ = -1;
+};
 }  // namespace
 
 void SetUpGameSounds(Node& owner, Needle& needle, const content::Sounds& s) {
@@ -49,9 +70,13 @@ void SetUpGameSounds(Node& owner, Needle& needle, const content::Sounds& s) {
   SetEffect("pop", s.pop_sound);
   for (size_t k = 0; k < s.star_sounds.size(); ++k) SetEffect("stars " + std::to_string(k + 1), s.star_sounds[k]);
   SetEffect("scrape", s.scrape_sound);
+  SetEffect("tick", s.tick_sound);
+  SetEffect("tick urgent", s.urgent_tick_sound);
+  SetEffect("creak", s.creak_sound);
   SetEffectsMuted([] {
     GameSystem* g = GameSystem::Instance();
     return g && g->Data.SoundMuteFlag;
   });
   owner.Add<NeedleScrape>().needle = &needle;
+  owner.Add<CountdownTicks>();
 }

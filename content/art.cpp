@@ -25,14 +25,27 @@ Sprite MakeSprite(ImagePtr img, float ppu, Vec2 pivot = {0.5f, 0.5f}, std::strin
 ImagePtr NewImage(int w, int h) { return std::make_shared<Image>(w, h); }
 
 // A needle: a shaft with an eye and a tip at the bottom-centre (the pivot).
+// A needle, tip at the bottom, eye at the top, with a rim that contrasts
+// with its shaft (light round a dark needle, dark round a light one), so
+// every skin reads on a dark shop cell and on the candy. Drawn large: the
+// shop shows it at 0.6 of its pixel size.
 Sprite Needle(Color shaft, Color accent) {
-  auto img = NewImage(48, 300);
-  Stroke(*img, {24, 10}, {24, 270}, 10, shaft);
-  FillPolygon(*img, {{19, 14}, {29, 14}, {24, 0}}, shaft);
-  Ring(*img, {24, 280}, 12, 5, shaft);
-  Stroke(*img, {21, 40}, {21, 250}, 2.5f, {1, 1, 1, 0.35f});
-  FillCircle(*img, {24, 180}, 7, accent);
-  return MakeSprite(img, 120, {0.5f, 0.0f}, "needle");
+  const int w = 96, h = 400;
+  auto img = NewImage(w, h);
+  const float lum = 0.3f * shaft.r + 0.59f * shaft.g + 0.11f * shaft.b;
+  const Color rim = lum < 0.45f ? Color{0.9f, 0.9f, 0.94f, 0.95f} : Color{0.1f, 0.07f, 0.06f, 0.6f};
+  const float x = w / 2.f, eye_y = h - 28, bead_y = h * 0.62f;
+  // The rim first, a little larger than each part.
+  Stroke(*img, {x, 22}, {x, eye_y - 18}, 20 + 6, rim);
+  FillPolygon(*img, {{x - 13, 30}, {x + 13, 30}, {x, 0}}, rim);
+  Ring(*img, {x, eye_y}, 21, 10 + 6, rim);
+  FillCircle(*img, {x, bead_y}, 14 + 3, rim);
+  Stroke(*img, {x, 22}, {x, eye_y - 18}, 20, shaft);
+  FillPolygon(*img, {{x - 10, 28}, {x + 10, 28}, {x, 4}}, shaft);
+  Ring(*img, {x, eye_y}, 21, 10, shaft);
+  Stroke(*img, {x - 4.5f, 60}, {x - 4.5f, eye_y - 32}, 5, {1, 1, 1, 0.4f});
+  FillCircle(*img, {x, bead_y}, 14, accent);
+  return MakeSprite(img, h / 2.5f, {0.5f, 0.0f}, "needle");
 }
 
 // Painted when first shown: a session shows a plate or two of the twelve.
@@ -107,6 +120,15 @@ Sprite StarIcon(Color c) {
   return MakeSprite(img, 100, {0.5f, 0.5f}, "star");
 }
 
+// The lid of a closed box, alone, in the same place on the same canvas.
+Sprite BoxLid() {
+  auto img = NewImage(200, 200);
+  Color wood{0.62f, 0.38f, 0.18f, 1}, band{0.95f, 0.78f, 0.3f, 1};
+  FillRoundRect(*img, {10, 112, 180, 60}, 14, wood);
+  FillRoundRect(*img, {88, 112, 24, 20}, 6, band);
+  return MakeSprite(img, 100, {0.5f, 0.5f}, "box lid");
+}
+
 Sprite Box(bool open) {
   auto img = NewImage(200, 200);
   Color wood{0.62f, 0.38f, 0.18f, 1}, band{0.95f, 0.78f, 0.3f, 1};
@@ -122,32 +144,91 @@ Sprite Box(bool open) {
   return MakeSprite(img, 100, {0.5f, 0.5f}, open ? "box open" : "box");
 }
 
-// Jagged cracks from the centre out to the edge; alpha 1 on the cracks.
+// A honeycomb candy breaking: a crushed spot near the middle and irregular
+// fractures branching out from it, wide near the middle and hairline at
+// their tips, their edges crumbly. Alpha 1 on the cracks.
 ImagePtr Crack() {
   const int n = 512;
   auto img = NewImage(n, n);
   uint32_t seed = 7;
+  auto rnd = [&] {  // 0..1
+    seed = seed * 1664525u + 1013904223u;
+    return (float)(seed >> 8) / 16777216.f;
+  };
+  const Color on = Color::White();
+  const Vec2 c{n / 2.f + 6, n / 2.f - 4};  // the blow lands a little off the middle
+  const float edge = n * 0.49f;
+  // The crushed spot: overlapping crumbs of uneven size.
+  for (int k = 0; k < 26; ++k) {
+    const float a = 2 * kPi * rnd(), r = 14 * std::sqrt(rnd());
+    FillCircle(*img, c + Vec2{std::cos(a), std::sin(a)} * r, 3 + 6 * rnd(), on);
+  }
+  struct Fracture {
+    Vec2 at;
+    float angle, width, reach;  // reach: how far it runs, pixels
+    int depth;
+  };
+  std::vector<Fracture> todo;
+  const int mains = 7;
+  float a0 = rnd() * 2 * kPi;
+  for (int k = 0; k < mains; ++k) {
+    a0 += 2 * kPi / mains * (0.6f + 0.8f * rnd());
+    todo.push_back({c, a0, 8 + 5 * rnd(), edge * (0.7f + 0.4f * rnd()), 0});
+  }
+  while (!todo.empty()) {
+    Fracture f = todo.back();
+    todo.pop_back();
+    Vec2 p = f.at;
+    float a = f.angle, run = 0;
+    while (run < f.reach) {
+      // Brittle candy breaks in nearly straight runs with sudden kinks.
+      const float step = 7 + 6 * rnd();
+      a += (rnd() - 0.5f) * 0.25f + (rnd() < 0.12f ? (rnd() - 0.5f) * 1.1f : 0);
+      const Vec2 q = p + Vec2{std::cos(a), std::sin(a)} * step;
+      run += step;
+      // Narrows towards the tip, to a hairline.
+      const float left = 1 - run / f.reach;
+      const float w = 1.2f + (f.width - 1.2f) * left * left;
+      Stroke(*img, p, q, w, on);
+      // Crumbly edges: flakes knocked off beside the wider parts.
+      if (w > 4 && rnd() < 0.3f) {
+        const float side = rnd() < 0.5f ? -1.f : 1.f, off = w * (0.4f + 0.5f * rnd());
+        const Vec2 nrm{-std::sin(a) * side, std::cos(a) * side};
+        FillCircle(*img, q + nrm * off, 0.8f + w * 0.3f * rnd(), on);
+      }
+      if (f.depth < 2 && w > 2 && rnd() < 0.06f) {
+        const float turn = (0.4f + 0.5f * rnd()) * (rnd() < 0.5f ? -1 : 1);
+        todo.push_back({q, a + turn, w * 0.7f, (f.reach - run) * (0.35f + 0.4f * rnd()), f.depth + 1});
+      }
+      p = q;
+      if (std::hypot(p.x - n / 2.f, p.y - n / 2.f) > edge) break;
+    }
+  }
+  return img;
+}
+
+// A crumb of honeycomb: an uneven lump, lighter on top, darker at its
+// edge, with a bubble hole or two. White and greys, tinted when drawn.
+Sprite Crumb() {
+  const int n = 32;
+  auto img = NewImage(n, n);
+  uint32_t seed = 5;
   auto rnd = [&] {
     seed = seed * 1664525u + 1013904223u;
     return (float)(seed >> 8) / 16777216.f;
   };
-  Vec2 c{n / 2.f, n / 2.f};
-  for (int k = 0; k < 9; ++k) {
-    float a = 2 * kPi * k / 9 + rnd() * 0.4f;
-    Vec2 p = c;
-    for (int step = 0; step < 12; ++step) {
-      a += (rnd() - 0.5f) * 0.7f;
-      Vec2 q = p + Vec2{std::cos(a), std::sin(a)} * (n / 22.f);
-      Stroke(*img, p, q, 7, Color::White());
-      if (step == 5) {  // a branch
-        float b = a + (rnd() > 0.5f ? 0.8f : -0.8f);
-        Stroke(*img, q, q + Vec2{std::cos(b), std::sin(b)} * (n / 8.f), 5, Color::White());
-      }
-      p = q;
-    }
+  Polygon lump;
+  for (int i = 0; i < 7; ++i) {
+    const float a = 2 * kPi * (i + 0.3f * rnd()) / 7, r = 10 + 5 * rnd();
+    lump.push_back({n / 2.f + r * std::cos(a), n / 2.f + r * std::sin(a)});
   }
-  for (int r = 1; r <= 3; ++r) Ring(*img, c, n * 0.1f * r + 20, 5, Color::White());
-  return img;
+  FillPolygon(*img, lump, {0.62f, 0.55f, 0.5f, 1});
+  Polygon top;
+  for (const Vec2& p : lump) top.push_back(Vec2{n / 2.f, n / 2.f + 2} + (p - Vec2{n / 2.f, n / 2.f}) * 0.72f);
+  FillPolygon(*img, top, Color::White());
+  FillCircle(*img, {n / 2.f - 4, n / 2.f + 3}, 2.2f, {0.5f, 0.42f, 0.38f, 1});
+  FillCircle(*img, {n / 2.f + 4, n / 2.f - 3}, 1.5f, {0.55f, 0.47f, 0.42f, 1});
+  return MakeSprite(img, n, {0.5f, 0.5f}, "crumb");
 }
 
 // A soft shadow with a bright ring round it: reads on light and dark candy.
@@ -208,6 +289,7 @@ Art MakeArt() {
   a.star_off = StarIcon({0.35f, 0.33f, 0.32f, 1});
   a.box_closed = Box(false);
   a.box_open = Box(true);
+  a.box_lid = BoxLid();
   {
     auto img = NewImage(40, 40);
     FillCircle(*img, {20, 20}, 18, {0.95f, 0.15f, 0.15f, 1});
@@ -220,6 +302,7 @@ Art MakeArt() {
     a.lock = MakeSprite(img, 100, {0.5f, 0.5f}, "lock");
   }
   a.needle_target = NeedleTarget();
+  a.crumb = Crumb();
   AddBrushes(a);
   return a;
 }
@@ -252,9 +335,11 @@ Art FlatArt() {
   a.star_off = flat(100, {0.5f, 0.5f}, "star");
   a.box_closed = flat(100, {0.5f, 0.5f}, "box");
   a.box_open = flat(100, {0.5f, 0.5f}, "box open");
+  a.box_lid = flat(100, {0.5f, 0.5f}, "box lid");
   a.red_dot = flat(100, {0.5f, 0.5f}, "red dot");
   a.lock = flat(100, {0.5f, 0.5f}, "lock");
   a.needle_target = flat(150, {0.5f, 0.5f}, "needle target");
+  a.crumb = flat(4, {0.5f, 0.5f}, "crumb");
   AddBrushes(a);
   return a;
 }
@@ -443,9 +528,9 @@ ImagePtr PaintInnerPiece(const LineField& f, const Image& disc, float margin) {
   for (int y = 0; y < n; ++y) {
     uint8_t* p = img->Pixel(0, y);
     for (int x = 0; x < n; ++x, p += 4) {
-      if (!f.inside[(size_t)y * n + x]) continue;
-      float cover = Coverage(margin - f.At(x, y));
-      if (cover <= 0) continue;
+      // Clear pixels keep the candy's colour too: a filtered edge then blends
+      // caramel into caramel, not into black (a dark seam in the window).
+      const float cover = f.inside[(size_t)y * n + x] ? std::max(0.f, Coverage(margin - f.At(x, y))) : 0.f;
       const uint8_t* under = disc.Pixel(std::min(x, disc.width - 1), std::min(y, disc.height - 1));
       Put(p, Get(under), cover);
     }

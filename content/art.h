@@ -18,9 +18,11 @@ struct Art {
   engine::Sprite star_on, star_off;
   engine::Sprite gem_icon;
   engine::Sprite box_closed, box_open;  // chest room
+  engine::Sprite box_lid;               // the closed box's lid alone, where it sits
   engine::Sprite red_dot;
   engine::Sprite lock;
   engine::Sprite needle_target;         // the ring under a raised needle
+  engine::Sprite crumb;                 // a carving crumb, white: tinted by the needle's particles
   engine::ImagePtr needle_brush;        // the needle's stamp and line brush
   engine::ImagePtr crack;               // the game-over crack brush
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,9 +91,13 @@ void Grow(Samples& out, size_t n) {
 struct Partial {
   double ratio, level, decay;
 };
-const std::initializer_list<Partial> kBell = {{1, 1, 0}, {2.0, 0.35, 4}, {3.0, 0.12, 8}, {4.16, 0.06, 14}};
-const std::initializer_list<Partial> kMallet = {{1, 1, 0}, {3.0, 0.08, 18}, {4.0, 0.12, 30}};
-const std::initializer_list<Partial> kWarm = {{1, 1, 0}, {2.0, 0.25, 2}, {3.0, 0.07, 4}};
+using Partials = std::span<const Partial>;
+constexpr Partial kBell[] = {{1, 1, 0}, {2.0, 0.35, 4}, {3.0, 0.12, 8}, {4.16, 0.06, 14}};
+constexpr Partial kMallet[] = {{1, 1, 0}, {3.0, 0.08, 18}, {4.0, 0.12, 30}};
+constexpr Partial kWarm[] = {{1, 1, 0}, {2.0, 0.25, 2}, {3.0, 0.07, 4}};
+constexpr Partial kPure[] = {{1, 1, 0}};
+// A soft reed: odd overtones, the upper ones fading first.
+constexpr Partial kReed[] = {{1, 1, 0}, {3.0, 0.3, 3}, {5.0, 0.12, 6}, {7.0, 0.05, 9}};
 
 // Adds gain * envelope * sine to out[0, n), n rounded up to a multiple of 4:
 // four samples a step from four rotating phasors, so the step's work does
@@ -122,35 +126,62 @@ void AddPartial(float* out, int n, double hz, double gain, double attack, double
   }
 }
 
-// Adds a note of layered partials at `at` seconds. Its last quarter fades
-// out, so a cut-short note ends without a click; a partial stops once it
-// has died away. `wrap` folds the tail round to the start (a seamless loop).
-void AddNote(Samples& out, double at, double hz, float level, std::initializer_list<Partial> partials,
-             double attack, double decay, double seconds, bool wrap = false) {
-  const int start = ToSamples(at), n = ToSamples(seconds), release = std::max(1, n / 4);
-  if (!wrap) Grow(out, (size_t)(start + n));
-  Samples note((size_t)n + 3, 0.f);
-  for (const Partial& p : partials) {
-    if (hz * p.ratio > kRate * 0.45) continue;
-    const double fall = decay + p.decay;
-    const int len = fall > 0 ? std::min(n, ToSamples(attack + 9.2 / fall)) : n;  // to 1/10000
-    AddPartial(note.data(), len, hz * p.ratio, level * p.level, attack, fall);
+// A struck note of layered partials.
+struct Note {
+  double at = 0;  // seconds into the clip
+  double hz = 440;
+  float level = 1;
+  Partials partials = kPure;
+  double attack = 0.004;  // seconds
+  double decay = 4;       // fall per second
+  double seconds = 1;     // how long it sounds
+  bool wrap = false;      // fold the tail round to the start (a seamless loop)
+};
+
+// Adds a note. Its last quarter fades out, so a cut-short note ends
+// without a click; a partial stops once it has died away.
+void AddNote(Samples& out, const Note& note) {
+  const int start = ToSamples(note.at), n = ToSamples(note.seconds), release = std::max(1, n / 4);
+  if (!note.wrap) Grow(out, (size_t)(start + n));
+  if (out.empty() || n <= 0) return;
+  Samples sound((size_t)n + 3, 0.f);
+  for (const Partial& p : note.partials) {
+    if (note.hz * p.ratio > kRate * 0.45) continue;
+    const double fall = note.decay + p.decay;
+    const int len = fall > 0 ? std::min(n, ToSamples(note.attack + 9.2 / fall)) : n;  // to 1/10000
+    AddPartial(sound.data(), len, note.hz * p.ratio, note.level * p.level, note.attack, fall);
   }
-  for (int i = n - release; i < n; ++i) note[(size_t)i] *= (float)(n - i) / (float)release;
+  for (int i = n - release; i < n; ++i) sound[(size_t)i] *= (float)(n - i) / (float)release;
   size_t to = (size_t)start % out.size();
   for (int i = 0; i < n; ++i) {
-    out[to] += note[(size_t)i];
+    out[to] += sound[(size_t)i];
     if (++to == out.size()) to = 0;
   }
 }
 
-// Band-passed noise grain (a crackle, a tick) at `at` seconds.
-void AddGrain(Samples& out, Noise& noise, double at, double hz, double q, float level, double attack, double decay, double seconds) {
-  const int start = ToSamples(at), n = ToSamples(seconds);
-  Grow(out, (size_t)(start + n));
-  BandPass bp(hz, q);
-  Envelope env(attack, decay);
-  for (int i = 0; i < n; ++i) out[(size_t)(start + i)] += level * env.Next() * bp.Next(noise.Next());
+// A grain of band-passed noise: a crackle, a tick, a shaker.
+struct Grain {
+  double at = 0;  // seconds into the clip
+  double hz = 3000;
+  double q = 1;
+  float level = 1;
+  double attack = 0.0005;  // seconds
+  double decay = 200;      // fall per second
+  double seconds = 0.03;
+  bool wrap = false;  // fold the tail round to the start
+};
+
+void AddGrain(Samples& out, Noise& noise, const Grain& g) {
+  const int start = ToSamples(g.at), n = ToSamples(g.seconds);
+  if (!g.wrap) Grow(out, (size_t)(start + n));
+  if (out.empty() || n <= 0) return;
+  BandPass bp(g.hz, g.q);
+  Envelope env(g.attack, g.decay);
+  size_t to = (size_t)start % out.size();
+  for (int i = 0; i < n; ++i) {
+    out[to] += g.level * env.Next() * bp.Next(noise.Next());
+    if (++to == out.size()) to = 0;
+  }
 }
 
 void ScaleToPeak(Samples& s, float peak) {
@@ -158,6 +189,14 @@ void ScaleToPeak(Samples& s, float peak) {
   for (float v : s) m = std::max(m, std::fabs(v));
   if (m > 0)
     for (float& v : s) v *= peak / m;
+}
+
+// Rounds off the highest peaks (a gentle tanh curve), so a noisy sound can
+// be as loud on average without its peaks crowding the mix.
+void SoftenPeaks(Samples& s, float drive) {
+  ScaleToPeak(s, 1);
+  const float k = 1 / std::tanh(drive);
+  for (float& v : s) v = std::tanh(v * drive) * k;
 }
 
 void ScaleToRms(Samples& s, float rms) {
@@ -185,29 +224,82 @@ engine::SoundClipPtr Clip(std::string name, Samples samples) {
 
 double Midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-// ---- the sounds. Levels: effects peak at 0.25-0.6, the music stays under
-// them (about 0.1 at its peak once the music source's volume is applied).
+// ---- the sounds. Levels: effects peak at 0.2-0.62; the music, at its
+// source's volume, sits about 9 dB under their loudest moments (the break
+// a little more), and the scrape lifts it by more than 6 dB while the
+// needle carves.
+constexpr float kMusicRms = 0.095f;  // before kMusicVolume
 
-// Four bars on a pentatonic tune over C, A minor, F and G, mallet melody,
-// a round bass and a quiet pad; folded into a seamless loop.
+// The music: 28 bars at 100 beats a minute (67.2 s) in four sections, so
+// nothing repeats within a stage's first minute: the mallet tune, a bell
+// verse over a shaker, the tune low on a reed with a high answer, and a
+// quiet bridge of long bells. Folded into a seamless loop.
+constexpr double kBeat = 60.0 / 100;
+constexpr int kBars = 28;
+
+struct Bar {
+  int root;      // bass, MIDI
+  int chord[3];  // the pad
+  int tune[8];   // melody by eighth notes (0: the last note rings)
+};
+
+// clang-format off
+constexpr Bar kSong[kBars] = {
+  // A: the tune on the mallet
+  {48, {60, 64, 67}, {76, 0, 79, 0, 81, 79, 76, 0}}, {45, {57, 60, 64}, {74, 0, 76, 0, 72, 0, 0, 0}},
+  {41, {57, 60, 65}, {69, 0, 72, 0, 74, 72, 69, 0}}, {43, {55, 59, 62}, {67, 0, 69, 0, 72, 0, 74, 0}},
+  {48, {60, 64, 67}, {76, 0, 79, 0, 81, 79, 76, 0}}, {45, {57, 60, 64}, {74, 0, 76, 0, 79, 0, 0, 0}},
+  {41, {57, 60, 65}, {81, 0, 79, 76, 74, 0, 72, 0}}, {43, {55, 59, 62}, {74, 0, 71, 0, 72, 0, 0, 0}},
+  // B: a verse on bells, the shaker comes in
+  {41, {57, 60, 65}, {69, 0, 72, 0, 77, 0, 76, 0}}, {43, {55, 59, 62}, {74, 0, 0, 0, 71, 0, 74, 0}},
+  {40, {55, 59, 64}, {76, 0, 0, 0, 79, 0, 76, 0}}, {45, {57, 60, 64}, {72, 0, 0, 0, 69, 0, 0, 0}},
+  {41, {57, 60, 65}, {69, 0, 72, 0, 77, 0, 81, 0}}, {43, {55, 59, 62}, {79, 0, 0, 0, 74, 0, 77, 0}},
+  {48, {60, 64, 67}, {76, 0, 72, 0, 79, 0, 76, 0}}, {48, {60, 64, 67}, {72, 0, 0, 0, 0, 0, 0, 0}},
+  // A2: the tune low on the reed
+  {48, {60, 64, 67}, {64, 0, 67, 0, 69, 67, 64, 0}}, {45, {57, 60, 64}, {62, 0, 64, 0, 60, 0, 0, 0}},
+  {41, {57, 60, 65}, {57, 0, 60, 0, 62, 60, 57, 0}}, {43, {55, 59, 62}, {55, 0, 57, 0, 60, 0, 62, 0}},
+  // C: the bridge, one long bell a bar
+  {45, {57, 60, 64}, {81, 0, 0, 0, 0, 0, 0, 0}}, {41, {57, 60, 65}, {77, 0, 0, 0, 0, 0, 0, 0}},
+  {48, {60, 64, 67}, {79, 0, 0, 0, 0, 0, 0, 0}}, {43, {55, 59, 62}, {74, 0, 0, 0, 0, 0, 0, 0}},
+  {45, {57, 60, 64}, {76, 0, 0, 0, 72, 0, 0, 0}}, {41, {57, 60, 65}, {72, 0, 0, 0, 69, 0, 0, 0}},
+  {43, {55, 59, 62}, {74, 0, 0, 0, 0, 0, 0, 0}}, {43, {55, 59, 62}, {71, 0, 0, 0, 74, 0, 0, 0}},
+};
+// clang-format on
+
+enum class Section { A, B, A2, C };
+Section SectionOf(int bar) { return bar < 8 ? Section::A : bar < 16 ? Section::B : bar < 20 ? Section::A2 : Section::C; }
+
 Samples Music() {
-  const double beat = 60.0 / 100;  // 100 beats a minute
-  Samples out((size_t)ToSamples(16 * beat), 0.f);
-  // Melody by eighth notes (MIDI numbers; 0 lets the last note ring).
-  const int tune[32] = {76, 0, 79, 0, 81, 79, 76, 0, 74, 0, 76, 0, 72, 0, 0, 0,
-                        69, 0, 72, 0, 74, 72, 69, 0, 67, 0, 69, 0, 72, 0, 74, 0};
-  for (int i = 0; i < 32; ++i)
-    if (tune[i]) AddNote(out, i * beat / 2, Midi(tune[i]), 0.55f, kMallet, 0.004, 4, 1.1, true);
-  const int roots[4] = {48, 45, 41, 43};  // C3, A2, F2, G2
-  const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {57, 60, 65}, {55, 59, 62}};
-  for (int bar = 0; bar < 4; ++bar) {
-    double t = bar * 4 * beat;
-    AddNote(out, t, Midi(roots[bar]), 0.5f, kWarm, 0.01, 1.6, 2.4, true);
-    AddNote(out, t + 2 * beat, Midi(roots[bar] + 12), 0.3f, kWarm, 0.01, 2.0, 1.6, true);
-    for (int k = 0; k < 3; ++k)  // the pad: a slow swell under each bar
-      AddNote(out, t, Midi(chords[bar][k]), 0.12f, {{1, 1, 0}}, 0.6, 0.45, 4 * beat + 0.6, true);
+  Samples out((size_t)ToSamples(kBars * 4 * kBeat), 0.f);
+  Noise noise(21);
+  for (int bar = 0; bar < kBars; ++bar) {
+    const Bar& b = kSong[bar];
+    const Section sec = SectionOf(bar);
+    const double t = bar * 4 * kBeat;
+    for (int e = 0; e < 8; ++e) {
+      if (!b.tune[e]) continue;
+      const double at = t + e * kBeat / 2, hz = Midi(b.tune[e]);
+      switch (sec) {
+        case Section::A: AddNote(out, {.at = at, .hz = hz, .level = 0.55f, .partials = kMallet, .decay = 4, .seconds = 1.1, .wrap = true}); break;
+        case Section::B: AddNote(out, {.at = at, .hz = hz, .level = 0.42f, .partials = kBell, .attack = 0.003, .decay = 2.5, .seconds = 1.6, .wrap = true}); break;
+        case Section::A2: AddNote(out, {.at = at, .hz = hz, .level = 0.5f, .partials = kReed, .attack = 0.03, .decay = 2.2, .seconds = 1.2, .wrap = true}); break;
+        case Section::C: AddNote(out, {.at = at, .hz = hz, .level = 0.4f, .partials = kBell, .attack = 0.004, .decay = 0.9, .seconds = 3.6, .wrap = true}); break;
+      }
+    }
+    if (sec == Section::A2)  // the high answer on beats two and four
+      for (int beat : {1, 3})
+        AddNote(out, {.at = t + beat * kBeat, .hz = Midi(b.chord[2] + 12), .level = 0.22f, .partials = kMallet, .decay = 6, .seconds = 0.6, .wrap = true});
+    // The bass: root and octave, held to half notes on the bridge.
+    const bool bridge = sec == Section::C;
+    AddNote(out, {.at = t, .hz = Midi(b.root), .level = 0.5f, .partials = kWarm, .attack = 0.01, .decay = bridge ? 0.8 : 1.6, .seconds = 2.4, .wrap = true});
+    AddNote(out, {.at = t + 2 * kBeat, .hz = Midi(b.root + (bridge ? 7 : 12)), .level = 0.3f, .partials = kWarm, .attack = 0.01, .decay = 2.0, .seconds = 1.6, .wrap = true});
+    for (int k = 0; k < 3; ++k)  // the pad: a slow swell under each bar, fuller on the bridge
+      AddNote(out, {.at = t, .hz = Midi(b.chord[k]), .level = bridge ? 0.17f : 0.12f, .attack = 0.6, .decay = 0.45, .seconds = 4 * kBeat + 0.6, .wrap = true});
+    if (sec == Section::B || sec == Section::A2)  // the shaker: off-beat eighths, softer on the reed
+      for (int e = 1; e < 8; e += 2)
+        AddGrain(out, noise, {.at = t + e * kBeat / 2, .hz = 7000, .q = 1.2, .level = sec == Section::B ? 0.22f : 0.14f, .attack = 0.004, .decay = 60, .seconds = 0.08, .wrap = true});
   }
-  ScaleToPeak(out, 0.16f);
+  ScaleToRms(out, kMusicRms);
   return out;
 }
 
@@ -215,11 +307,11 @@ Samples Music() {
 Samples Break() {
   Samples out;
   Noise noise(7);
-  AddGrain(out, noise, 0, 3200, 0.7, 1.0f, 0.0005, 60, 0.06);
+  AddGrain(out, noise, {.hz = 3200, .q = 0.7, .decay = 60, .seconds = 0.06});
   double t = 0.012;
   for (int k = 0; k < 16; ++k) {
     float level = 0.7f * std::exp(-0.18f * k) * (0.6f + 0.4f * (noise.Next() + 1) / 2);
-    AddGrain(out, noise, t, 1500 + 2500 * (noise.Next() + 1) / 2, 1.5, level, 0.0003, 300, 0.025);
+    AddGrain(out, noise, {.at = t, .hz = 1500 + 2500 * (noise.Next() + 1) / 2, .q = 1.5, .level = level, .attack = 0.0003, .decay = 300, .seconds = 0.025});
     t += 0.012 + 0.02 * (noise.Next() + 1) / 2 + 0.004 * k;
   }
   Osc thump(90);
@@ -229,7 +321,7 @@ Samples Break() {
   Grow(out, (size_t)n);
   for (int i = 0; i < n; ++i)
     out[(size_t)i] += 0.6f * thump_env.Next() * thump.Next() + 0.5f * crumble_env.Next() * crumble.Next(noise.Next());
-  ScaleToPeak(out, 0.6f);
+  ScaleToPeak(out, 0.62f);
   return out;
 }
 
@@ -237,7 +329,7 @@ Samples Break() {
 Samples Clear() {
   Samples out;
   const int notes[4] = {72, 76, 79, 84};
-  for (int i = 0; i < 4; ++i) AddNote(out, i * 0.09, Midi(notes[i]), 1.0f, kBell, 0.003, 3.5, 1.2);
+  for (int i = 0; i < 4; ++i) AddNote(out, {.at = i * 0.09, .hz = Midi(notes[i]), .partials = kBell, .attack = 0.003, .decay = 3.5, .seconds = 1.2});
   ScaleToPeak(out, 0.4f);
   return out;
 }
@@ -266,8 +358,8 @@ Samples Fail() {
 // Two bright bell notes a fifth apart.
 Samples Chime() {
   Samples out;
-  AddNote(out, 0, Midi(88), 1.0f, kBell, 0.002, 6, 0.7);
-  AddNote(out, 0.07, Midi(95), 0.8f, kBell, 0.002, 6, 0.7);
+  AddNote(out, {.hz = Midi(88), .partials = kBell, .attack = 0.002, .decay = 6, .seconds = 0.7});
+  AddNote(out, {.at = 0.07, .hz = Midi(95), .level = 0.8f, .partials = kBell, .attack = 0.002, .decay = 6, .seconds = 0.7});
   ScaleToPeak(out, 0.32f);
   return out;
 }
@@ -276,9 +368,9 @@ Samples Chime() {
 Samples Click() {
   Samples out;
   Noise noise(3);
-  AddGrain(out, noise, 0, 3500, 1.2, 1.0f, 0.0005, 220, 0.03);
-  AddNote(out, 0, 1800, 0.35f, {{1, 1, 0}}, 0.0005, 160, 0.03);
-  ScaleToPeak(out, 0.22f);
+  AddGrain(out, noise, {.hz = 3500, .q = 1.2, .decay = 220, .seconds = 0.03});
+  AddNote(out, {.hz = 1800, .level = 0.35f, .attack = 0.0005, .decay = 160, .seconds = 0.03});
+  ScaleToPeak(out, 0.5f);
   return out;
 }
 
@@ -295,7 +387,7 @@ Samples Pop() {
     phase += 2 * kPi * hz / kRate;
     out[i] = tone.Next() * (float)std::sin(phase) + 0.25f * breath.Next() * air.Next(noise.Next());
   }
-  ScaleToPeak(out, 0.35f);
+  ScaleToPeak(out, 0.3f);
   return out;
 }
 
@@ -304,7 +396,7 @@ Samples Pop() {
 Samples Stars(int count) {
   Samples out;
   const int notes[3] = {79, 84, 88};  // G5, C6, E6
-  for (int k = 0; k < count; ++k) AddNote(out, 0.3 + 0.22 * k, Midi(notes[k]), 1.0f, kBell, 0.003, 4, 0.8);
+  for (int k = 0; k < count; ++k) AddNote(out, {.at = 0.3 + 0.22 * k, .hz = Midi(notes[k]), .partials = kBell, .attack = 0.003, .decay = 4, .seconds = 0.8});
   ScaleToPeak(out, 0.3f);
   return out;
 }
@@ -328,7 +420,65 @@ Samples Scrape() {
     float a = (float)i / fold;
     out[(size_t)i] = std::sqrt(a) * raw[(size_t)i] + std::sqrt(1 - a) * raw[(size_t)(n + i)];
   }
-  ScaleToRms(out, 0.022f);
+  SoftenPeaks(out, 2.5f);
+  ScaleToRms(out, 0.105f);
+  return out;
+}
+
+// The countdown's tick: a dry wooden tap.
+Samples Tick() {
+  Samples out;
+  Noise noise(13);
+  AddGrain(out, noise, {.hz = 2200, .q = 3, .decay = 260, .seconds = 0.04});
+  AddNote(out, {.hz = 1050, .level = 0.5f, .attack = 0.0005, .decay = 120, .seconds = 0.05});
+  ScaleToPeak(out, 0.42f);
+  return out;
+}
+
+// The last seconds: a brighter double tap, the second a step higher.
+Samples UrgentTick() {
+  Samples out;
+  Noise noise(17);
+  for (int k = 0; k < 2; ++k) {
+    const double at = k * 0.11;
+    AddGrain(out, noise, {.at = at, .hz = 3000, .q = 2.5, .decay = 200, .seconds = 0.05});
+    AddNote(out, {.at = at, .hz = k ? 1760.0 : 1480.0, .level = 0.8f, .partials = kBell, .attack = 0.0005, .decay = 40, .seconds = 0.12});
+  }
+  ScaleToPeak(out, 0.42f);
+  return out;
+}
+
+// The candy under strain: slow stick-slip creaks (trains of tiny clicks
+// through two woody resonances, their rate gliding) over a faint crackle,
+// folded so that it loops without a seam. Its level is set by how close
+// the candy is to breaking.
+Samples Creak() {
+  Samples out((size_t)ToSamples(1.6), 0.f);
+  Noise noise(19);
+  struct Event {
+    double at, seconds, from_hz, to_hz;
+  };
+  const Event events[] = {{0.05, 0.42, 55, 120}, {0.62, 0.3, 90, 60}, {1.05, 0.45, 70, 150}};
+  for (const Event& e : events) {
+    BandPass low(650, 5), high(1500, 7);
+    const int start = ToSamples(e.at), n = ToSamples(e.seconds);
+    double phase = 0;
+    for (int i = 0; i < n; ++i) {
+      const double u = (double)i / n;
+      phase += (e.from_hz + (e.to_hz - e.from_hz) * u) / kRate;
+      float pulse = 0;
+      if (phase >= 1) {
+        phase -= 1;
+        pulse = 0.6f + 0.4f * (noise.Next() + 1) / 2;  // uneven slips
+      }
+      const float env = (float)std::sin(kPi * u);
+      out[(size_t)(start + i) % out.size()] += env * (low.Next(pulse) + 0.6f * high.Next(pulse));
+    }
+  }
+  for (int k = 0; k < 14; ++k)
+    AddGrain(out, noise, {.at = 1.6 * (noise.Next() + 1) / 2, .hz = 2500 + 1500 * (noise.Next() + 1) / 2, .q = 2, .level = 0.15f, .decay = 400, .seconds = 0.02, .wrap = true});
+  SoftenPeaks(out, 3);
+  ScaleToRms(out, 0.05f);
   return out;
 }
 
@@ -366,6 +516,9 @@ Sounds NameSounds(MakeClip clip) {
     s.star_sounds.push_back(clip("stars " + std::to_string(k), [k] { return FadeOut(Stars(k)); }));
   s.scrape_sound = clip("scrape", [] { return Scrape(); });
   s.mark_sound = clip("mark", [] { return FadeOut(Knock()); });
+  s.tick_sound = clip("tick", [] { return FadeOut(Tick()); });
+  s.urgent_tick_sound = clip("tick urgent", [] { return FadeOut(UrgentTick()); });
+  s.creak_sound = clip("creak", [] { return Creak(); });
   return s;
 }
 }  // namespace

@@ -17,7 +17,13 @@ struct Sounds {
   std::vector<engine::SoundClipPtr> star_sounds;  // [k]: the tones of k + 1 stars, rising
   engine::SoundClipPtr scrape_sound;  // loops while the needle cuts
   engine::SoundClipPtr mark_sound;    // a short knock with each fail mark
+  engine::SoundClipPtr tick_sound;         // each second from 0:10
+  engine::SoundClipPtr urgent_tick_sound;  // each second from 0:03
+  engine::SoundClipPtr creak_sound;        // loops while the candy is close to breaking
 };
+
+// The music source's volume: the clips' levels are made for it.
+constexpr float kMusicVolume = 0.6f;
 
 // Made once; later calls return the same clips.
 const Sounds& GameSounds();

@@ -29,6 +29,9 @@ ParsedOptions ParseAppOptions(int argc, char** argv, AppOptions& out, std::strin
 struct GameHooks {
   // Builds the loaded scene in the tree (called once, after settings).
   std::function<void(SceneTree&)> build_scene;
+  // Work the scene will need that reads no save (its pictures, its sounds):
+  // the browser does it while its storage is read, instead of after.
+  std::function<void()> warm_up;
 };
 
 // Runs the game; returns the process exit status.

@@ -288,6 +288,15 @@ int RunBrowser(const GameHooks& hooks) {
       Module.ccall("dalgona_storage_ready", null, ["number"], [1]);
     });
   }, kStoreFolder);
+  // The browser reads the storage on its own side meanwhile.
+  if (hooks.warm_up) {
+    try {
+      hooks.warm_up();
+    } catch (const std::exception& e) {
+      std::cerr << "dalgona: getting ready failed: " << e.what() << "\n";
+    }
+    MarkStart("warm");
+  }
   emscripten_set_main_loop_arg(Frame, nullptr, 0, 1);
   return 0;
 }

@@ -43,8 +43,14 @@ void ParticleEmitter::Emit(int n) {
   for (int i = 0; i < n; ++i) {
     float ang = EffectRandom(0, 6.2831853f);
     float sp = speed * EffectRandom(0.4f, 1.0f);
-    particles_.push_back({at, {std::cos(ang) * sp, std::sin(ang) * sp + speed * 0.5f}, 0,
-                          lifetime * EffectRandom(0.6f, 1.0f), particle_size * EffectRandom(0.6f, 1.2f)});
+    Particle p{at, {std::cos(ang) * sp, std::sin(ang) * sp + speed * 0.5f}, 0,
+               lifetime * EffectRandom(0.6f, 1.0f), particle_size * EffectRandom(1 - size_spread, 1 + size_spread)};
+    if (sprite.Valid()) {
+      p.angle = EffectRandom(0, 360);
+      p.spin = EffectRandom(-spin, spin);
+      p.shade = 1 + EffectRandom(-shade_spread, shade_spread);
+    }
+    particles_.push_back(p);
   }
   if (particles_.size() > 512) particles_.erase(particles_.begin(), particles_.begin() + (particles_.size() - 512));
 }
@@ -54,6 +60,7 @@ void ParticleEmitter::Update() {
   for (auto& p : particles_) {
     p.velocity.y += gravity * dt;
     p.position += p.velocity * dt;
+    p.angle += p.spin * dt;
     p.life += dt;
   }
   std::erase_if(particles_, [](const Particle& p) { return p.life >= p.max_life; });

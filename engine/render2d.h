@@ -34,6 +34,8 @@ class Camera : public ComponentOf<Camera> {
 struct Particle {
   Vec2 position, velocity;
   float life = 0, max_life = 1, size = 0.05f;
+  float angle = 0, spin = 0;  // degrees, degrees a second
+  float shade = 1;            // times the emitter's colour
 };
 
 class ParticleEmitter : public ComponentOf<ParticleEmitter> {
@@ -44,6 +46,12 @@ class ParticleEmitter : public ComponentOf<ParticleEmitter> {
   float gravity = -6.f;
   float particle_size = 0.06f;
   int sorting_order = 50;
+  // With a picture, each particle is drawn turned and shaded; without, a
+  // plain square.
+  Sprite sprite;
+  float shade_spread = 0;  // each particle's colour times 1 +- this
+  float spin = 0;          // degrees a second, at most, either way
+  float size_spread = 0.3f;  // sizes from 1 - this to 1 + this of particle_size
   void Emit(int n);
   void Update() override;
   const std::vector<Particle>& Particles() const { return particles_; }

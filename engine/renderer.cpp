@@ -295,11 +295,21 @@ void Renderer::DrawWorld(SceneTree& tree) {
       DrawQuad(stack.size() > 1 ? Flattened(stack) : q.image, q.corners, q.tint);
     } else {
       float ppu = cam->PixelsPerWorldUnit();
-      for (auto& p : items[i].particles->Particles()) {
+      const ParticleEmitter& pe = *items[i].particles;
+      for (auto& p : pe.Particles()) {
+        Color col = pe.color;
+        col.a *= 1 - p.life / p.max_life;
+        if (pe.sprite.Valid()) {
+          col = {std::min(1.f, col.r * p.shade), std::min(1.f, col.g * p.shade), std::min(1.f, col.b * p.shade), col.a};
+          const Affine2 m = Affine2::TRS(p.position, p.angle, {p.size, p.size});
+          const Vec2 local[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+          Vec2 c[4];
+          for (int k = 0; k < 4; ++k) c[k] = cam->WorldToScreen(Vec3(m.Apply(local[k])));
+          DrawQuad(pe.sprite.image.get(), c, col);
+          continue;
+        }
         Vec2 s = cam->WorldToScreen(Vec3(p.position));
         float half = p.size * ppu / 2;
-        Color col = items[i].particles->color;
-        col.a *= 1 - p.life / p.max_life;
         FillRect({s.x - half, s.y - half, half * 2, half * 2}, col);
       }
     }

@@ -1,9 +1,12 @@
 #include "screens/chest_room.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/random.h"
 #include "engine/sound_effects.h"
+#include "engine/time.h"
 #include "engine/wiring.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
@@ -28,6 +31,40 @@ void CHESTROOMBox::Setting(std::function<bool()> CanClick, std::function<bool()>
   });
   ClickFlag = false;
   Lock->SetActive(true);
+  StopAllSequences();
+  RestLid();
+}
+
+void CHESTROOMBox::RestLid() {
+  node().local_scale = {1, 1, 1};
+  if (UiImage* lid = Lid.get()) {
+    lid->node().SetActive(false);
+    lid->node().local_rotation = 0;
+    lid->color.a = 1;
+    if (UiRect* r = lid->node().Get<UiRect>()) r->anchored_position = {0, 0};
+  }
+}
+
+// The lid flies up, turning and fading, while the box pops a little larger
+// and settles.
+Sequence CHESTROOMBox::OpenMotion() {
+  RestLid();
+  UiImage* lid = Lid.get();
+  if (lid) lid->node().SetActive(true);
+  const float tilt = EffectRandom(-1, 1) < 0 ? 24.f : -24.f;
+  for (float t = 0; t < std::max(kLidSeconds, kPopSeconds); t += (float)GameTime().delta) {
+    const float pop = std::clamp(t / kPopSeconds, 0.f, 1.f);
+    const float s = 1 + (kPopScale - 1) * std::sin(3.14159265f * pop);
+    node().local_scale = {s, s, 1};
+    if ((lid = Lid.get())) {
+      const float u = std::clamp(t / kLidSeconds, 0.f, 1.f);
+      if (UiRect* r = lid->node().Get<UiRect>()) r->anchored_position = {tilt * 1.5f * u, 150 * u - 60 * u * u};
+      lid->node().local_rotation = tilt * u;
+      lid->color.a = 1 - u * u;
+    }
+    co_await NextFrame{};
+  }
+  RestLid();
 }
 
 void CHESTROOMBox::Press() {
@@ -46,6 +83,7 @@ void CHESTROOMBox::Press() {
   Lock->SetActive(false);
   ClickFlag = true;
   PlayEffect("pop");
+  StartSequence(OpenMotion());
 }
 
 // ---------------------------------------------------------------- room

@@ -16,6 +16,9 @@ class CHESTROOMBox : public engine::ComponentOf<CHESTROOMBox> {
   engine::Ref<engine::UiImage> TImer;  // the prize
   engine::NodeRef Gem;
   engine::Ref<engine::Text> GemText;
+  engine::Ref<engine::UiImage> Lid;  // thrown off as the box opens
+
+  static constexpr float kLidSeconds = 0.35f, kPopSeconds = 0.25f, kPopScale = 1.14f;
 
   void Setting(std::function<bool()> CanClick, std::function<bool()> Spot, std::function<void()> ClickAct,
                engine::Sprite TimerImage);
@@ -24,6 +27,8 @@ class CHESTROOMBox : public engine::ComponentOf<CHESTROOMBox> {
 
  private:
   void Press();
+  engine::Sequence OpenMotion();
+  void RestLid();
 
   std::function<bool()> CanClick_;
   std::function<bool()> Spot_;

@@ -4,6 +4,7 @@
 
 #include "content/art.h"
 #include "content/stages.h"
+#include "engine/renderer.h"
 #include "engine/scroll_snap.h"
 #include "engine/ui_build.h"
 #include "game/game_system.h"
@@ -294,12 +295,18 @@ void BuildOpeners(GameSystem& game, ChooseSkin_Needle& shop, SelectPopup& stages
   Node* before = game.BeforeGame.get();
   if (!before) return;
   // Either side of the finish control, which later stages show from the start.
+  // Icon and label centred together, a clear gap between them.
   auto opener = [&](const char* name, const char* text, float x, const Sprite& icon) -> Button& {
-    auto& b = MakeButton(*before, name, std::string("Hud/") + name, text, {x, -120}, {270, 120}, colors::kOnward);
+    const Vec2 size{270, 120};
+    const float icon_size = 52, gap = 16;
+    auto& b = MakeButton(*before, name, std::string("Hud/") + name, text, {x, -120}, size, colors::kOnward);
     Text& label = ButtonLabel(b);
-    label.font_size = 44;
-    label.node().Get<UiRect>()->anchored_position.x = 32;
-    Picture(b.node(), "Icon", icon, {-92, 2}, {60, 60});
+    label.font_size = 40;
+    float text_w = MeasureText(text, label.font_size, label.bold).x;
+    if (text_w <= 0) text_w = 0.7f * label.font_size * (float)std::string(text).size();  // no font to measure with
+    const float group = icon_size + gap + text_w, left = -group / 2;
+    label.node().Get<UiRect>()->anchored_position.x = left + icon_size + gap + text_w / 2;
+    Picture(b.node(), "Icon", icon, {left + icon_size / 2, 2}, {icon_size, icon_size});
     return b;
   };
   auto& shop_btn = opener("ShopBtn", "SHOP", -385, ShopIcon());

@@ -180,6 +180,8 @@ CHESTROOMBox& BuildBox(Node& boxes, int i, const content::Art& art) {
   Picture(lock, art.box_closed);
   Picture(lock, "Padlock", art.lock, {0, -42}, {52, 65});
   box.Lock = &lock;
+  box.Lid = &Picture(Stretch(n, "Lid"), art.box_lid);
+  Hidden(box.Lid->node());
   return box;
 }
 
@@ -187,11 +189,11 @@ CHESTROOMPopup& BuildChestRoom(Node& popups, const content::Art& art) {
   Node& root = ScreenRoot(popups, "CHESTROOMPopup");
   Node& card = Card(root, {980, 1620});
   auto& room = root.Add<CHESTROOMPopup>();
-  Label(card, "Title", "CHEST ROOM", 80, {0, 760}, {900, 100}, colors::kTitle);
-  Label(card, "PrizeCaption", "GRAND PRIZE", 42, {-200, 650}, {340, 70}, colors::kSoftText);
-  room.RewardImage = &WithTimerFace(Picture(card, "RewardImage", Sprite{}, {170, 660}, {300, 120}), 70);
+  Label(card, "Title", "CHEST ROOM", 80, {0, 734}, {900, 100}, colors::kTitle);
+  Label(card, "PrizeCaption", "GRAND PRIZE", 42, {-200, 628}, {340, 70}, colors::kSoftText);
+  room.RewardImage = &WithTimerFace(Picture(card, "RewardImage", Sprite{}, {170, 634}, {290, 112}), 70);
   // Named, so its digits read as a skin to win, not as a countdown.
-  Label(card, "PrizeKind", "TIMER SKIN", 32, {170, 575}, {300, 50}, colors::kSoftText);
+  Label(card, "PrizeKind", "TIMER SKIN", 32, {170, 556}, {300, 46}, colors::kSoftText);
 
   Node& boxes = Area(card, "Boxes", {0, 150}, {810, 810});
   auto& grid = boxes.Add<GridLayout>();

@@ -77,6 +77,146 @@ needle-to 1.3 0.3
 frames 2
 screenshot $out/mid_carve.png
 release
+stage 0
+frames 5
+press
+needle-to 0 -1.3
+frames 24
+needle-to 0.000 -1.300
+frames 1
+needle-to 0.039 -1.293
+frames 1
+needle-to 0.079 -1.284
+frames 1
+needle-to 0.117 -1.274
+frames 1
+needle-to 0.155 -1.263
+frames 1
+needle-to 0.193 -1.251
+frames 1
+needle-to 0.229 -1.238
+frames 1
+needle-to 0.266 -1.224
+frames 1
+needle-to 0.301 -1.208
+frames 1
+needle-to 0.336 -1.192
+frames 1
+needle-to 0.370 -1.175
+frames 1
+needle-to 0.404 -1.156
+frames 1
+needle-to 0.437 -1.137
+frames 1
+needle-to 0.468 -1.117
+frames 1
+needle-to 0.499 -1.096
+frames 1
+needle-to 0.530 -1.074
+frames 1
+needle-to 0.559 -1.051
+frames 1
+needle-to 0.588 -1.028
+frames 1
+needle-to 0.615 -1.004
+frames 1
+needle-to 0.642 -0.979
+frames 1
+needle-to 0.667 -0.953
+frames 1
+needle-to 0.692 -0.927
+frames 1
+needle-to 0.716 -0.900
+frames 1
+needle-to 0.739 -0.872
+frames 1
+needle-to 0.760 -0.844
+frames 1
+needle-to 0.781 -0.816
+frames 1
+needle-to 0.801 -0.787
+frames 1
+needle-to 0.819 -0.757
+frames 1
+needle-to 0.837 -0.728
+frames 1
+needle-to 0.853 -0.697
+frames 1
+needle-to 0.869 -0.667
+frames 1
+needle-to 0.885 -0.637
+frames 1
+needle-to 0.904 -0.610
+frames 1
+needle-to 0.922 -0.582
+frames 1
+needle-to 0.939 -0.553
+frames 1
+needle-to 0.956 -0.524
+frames 1
+needle-to 0.971 -0.495
+frames 1
+needle-to 0.986 -0.465
+frames 1
+needle-to 1.000 -0.435
+frames 1
+needle-to 1.012 -0.404
+frames 1
+needle-to 1.024 -0.373
+frames 1
+screenshot $out/near_miss.png
+release
+stage 3
+frames 5
+press
+needle-to -2.2 -0.3
+frames 24
+needle-to -2.20 -0.30
+frames 1
+needle-to -2.10 -0.26
+frames 1
+needle-to -2.00 -0.22
+frames 1
+needle-to -1.90 -0.18
+frames 1
+needle-to -1.80 -0.14
+frames 1
+needle-to -1.70 -0.10
+frames 1
+needle-to -1.60 -0.06
+frames 1
+needle-to -1.50 -0.02
+frames 1
+needle-to -1.40 0.02
+frames 1
+needle-to -1.30 0.06
+frames 1
+needle-to -1.20 0.10
+frames 1
+needle-to -1.10 0.14
+frames 1
+needle-to -1.00 0.18
+frames 1
+needle-to -0.90 0.22
+frames 1
+needle-to -0.80 0.26
+frames 1
+needle-to -0.70 0.30
+frames 1
+needle-to -0.60 0.34
+frames 1
+needle-to -0.50 0.38
+frames 1
+needle-to -0.40 0.42
+frames 1
+needle-to -0.30 0.46
+frames 1
+needle-to -0.20 0.50
+frames 1
+needle-to -0.10 0.54
+frames 1
+screenshot $out/crack_mid_break.png
+release
 stage 2
 autoplay stray
 frames 8
@@ -119,7 +259,9 @@ tap ClearPopup/NextObj
 seconds 7
 screenshot $out/chest_room.png
 tap CHESTROOMPopup/Boxes/0
-seconds 0.5
+frames 6
+screenshot $out/chest_box_opening.png
+seconds 0.4
 tap CHESTROOMPopup/Boxes/4
 seconds 0.5
 tap CHESTROOMPopup/Boxes/8

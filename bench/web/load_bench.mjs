@@ -31,10 +31,11 @@ try {
         const before = server.bytesSent();
         await page.goto(url, { waitUntil: "load", timeout: 120000 });
         const firstFrame = await waitForFirstFrame(page, 120000);
-        // When the game's main began, the stored save was read, the scene was built.
+        // When the game's main began, its pictures and sounds were made, the
+        // stored save was read, the scene was built.
         const steps = await page.evaluate(() => Module.dalgonaStart);
         return { first_frame_ms: Math.round(firstFrame), main_ms: Math.round(steps.main),
-                 storage_ms: Math.round(steps.storage), scene_ms: Math.round(steps.scene),
+                 warm_ms: Math.round(steps.warm), storage_ms: Math.round(steps.storage), scene_ms: Math.round(steps.scene),
                  bytes_to_first_frame: server.bytesSent() - before, before };
       };
       const first = await visit();

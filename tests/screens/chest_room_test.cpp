@@ -177,3 +177,28 @@ TEST_F(ChestRoom, ASecondVisitStartsWithThreeKeysClosedBoxesAndNoButtons) {
   OpenBoxes({0});
   EXPECT_TRUE(Room()["Boxes"][0].get<std::string>().rfind("gem ", 0) == 0);
 }
+
+TEST_F(ChestRoom, AnOpenedBoxThrowsItsLidAndPopsThenSettles) {
+  Enter();
+  auto& room = Screen<CHESTROOMPopup>();
+  CHESTROOMBox& box = *room.Boxes[4].get();
+  engine::Node& lid = box.Lid->node();
+  EXPECT_FALSE(lid.ActiveSelf()) << "no loose lid on a closed box";
+  OpenBoxes({4});
+  float biggest = 1, highest = 0;
+  bool lid_seen = false;
+  for (int f = 0; f < 30; ++f) {
+    Run("frames 1");
+    biggest = std::max(biggest, box.node().local_scale.x);
+    if (lid.ActiveSelf()) {
+      lid_seen = true;
+      highest = std::max(highest, lid.Get<engine::UiRect>()->anchored_position.y);
+    }
+  }
+  EXPECT_GT(biggest, 1.08f) << "the box pops";
+  EXPECT_TRUE(lid_seen);
+  EXPECT_GT(highest, 50) << "the lid flies up";
+  EXPECT_FLOAT_EQ(box.node().local_scale.x, 1) << "and settles";
+  EXPECT_FALSE(lid.ActiveSelf());
+  EXPECT_TRUE(box.IsOpen());
+}

@@ -78,3 +78,40 @@ TEST_F(LabelFit, EveryLabelFitsItsBoxAndEveryButtonItsLabel) {
     return all;
   }();
 }
+
+// Where a label's text is drawn: measured, placed in its box as aligned.
+Rect DrawnText(const Text& t) {
+  Rect box = t.node().Get<UiRect>()->ScreenRect();
+  const Vec2 s = t.node().LossyScale();
+  const Vec2 size = MeasureText(t.text, t.font_size * std::min(s.x, s.y), t.bold);
+  const float x = t.align == TextAlign::Left    ? box.x
+                  : t.align == TextAlign::Right ? box.x + box.w - size.x
+                                                : box.x + (box.w - size.x) / 2;
+  return {x, box.y + (box.h - size.y) / 2, size.x, size.y};
+}
+
+TEST_F(LabelFit, ButtonIconsKeepClearOfTheirLabelsAndTitlesSitInsideTheirFrames) {
+  ASSERT_GT(MeasureText("NEXT", 60, true).x, 60) << "no font to measure with";
+  Run("frames 2");
+  Screen<CHESTROOMPopup>().Open();
+  std::string bad;
+  for (Button* b : Tree().Root().GetInChildren<Button>(true)) {
+    Node* icon = b->node().FindChild("Icon");
+    Node* label = b->node().FindChild("Label");
+    if (!icon || !label || !label->Get<Text>() || label->Get<Text>()->text.empty()) continue;
+    const Rect i = icon->Get<UiRect>()->ScreenRect(), t = DrawnText(*label->Get<Text>());
+    const Rect outer = b->node().Get<UiRect>()->ScreenRect();
+    const float gap = std::max(i.x - (t.x + t.w), t.x - (i.x + i.w));
+    if (gap < 12) bad += b->node().Path() + ": icon and label " + std::to_string((int)gap) + " px apart\n";
+    if (std::min(i.x, t.x) < outer.x + 8 || std::max(i.x + i.w, t.x + t.w) > outer.x + outer.w - 8)
+      bad += b->node().Path() + ": icon and label reach the button's edge\n";
+  }
+  // A card's frame is drawn along its edge: its labels keep off it.
+  for (Text* t : Tree().Root().GetInChildren<Text>(true)) {
+    if (t->text.empty() || t->node().Parent() == nullptr || t->node().Parent()->name != "Card") continue;
+    const Rect card = t->node().Parent()->Get<UiRect>()->ScreenRect(), r = DrawnText(*t);
+    const float room = std::min({r.x - card.x, card.x + card.w - (r.x + r.w), r.y - card.y, card.y + card.h - (r.y + r.h)});
+    if (room < 16) bad += t->node().Path() + " \"" + t->text + "\": " + std::to_string((int)room) + " px from its frame\n";
+  }
+  EXPECT_TRUE(bad.empty()) << bad;
+}

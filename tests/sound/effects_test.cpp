@@ -95,3 +95,26 @@ TEST_F(Effects, TheScrapeIsFainterWhileTheNeedleStands) {
   session.Run("release\nframes 1");
   EXPECT_EQ(sink_.Find("scrape"), nullptr);
 }
+
+TEST_F(Effects, TheCreakRisesAsTheCutStraysTowardsTheShapesInside) {
+  GameSession session("effects", Build::Play);
+  session.Start();
+  // Stage 1's circle, radius 1.3 about the middle; the cut touches the
+  // breakable inside 0.22 in from the line.
+  session.Run("frames 2\npress\nneedle-to 0 -1.3\nframes 30");
+  EXPECT_EQ(sink_.Find("creak"), nullptr) << "none on the line";
+  float before = 0;
+  for (float in : {0.13f, 0.17f, 0.2f}) {
+    SCOPED_TRACE(in);
+    char to[64];
+    std::snprintf(to, sizeof to, "needle-to 0 %.3f\nframes 30", -1.3f + in);
+    session.Run(to);
+    const RecordingSink::Voice* creak = sink_.Find("creak");
+    ASSERT_NE(creak, nullptr);
+    EXPECT_TRUE(creak->loop);
+    EXPECT_GT(creak->volume, before);
+    before = creak->volume;
+  }
+  session.Run("release\nframes 1");
+  EXPECT_EQ(sink_.Find("creak"), nullptr) << "it stops when the needle lifts";
+}

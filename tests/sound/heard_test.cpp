@@ -75,5 +75,26 @@ TEST_P(Heard, AClearRingsOneRisingToneAStarAndChestBoxesPop) {
   EXPECT_EQ(Count(boxes["Sounds"], "click"), Muted() ? 0 : 2);
 }
 
+TEST_P(Heard, TheLastTenSecondsTickAndTheLastThreeTickUrgently) {
+  // Stage 1: two minutes. The first press starts the countdown.
+  json before = Dump("frames 2\npress\nframes 1\nrelease\nseconds 108.5");
+  ASSERT_EQ(before["Timer"], "0:11");
+  EXPECT_EQ(Count(before["Sounds"], "tick"), 0);
+  json ten = Dump("seconds 1");
+  ASSERT_EQ(ten["Timer"], "0:10");
+  EXPECT_EQ(Count(ten["Sounds"], "tick"), Muted() ? 0 : 1);
+  json four = Dump("seconds 6");
+  ASSERT_EQ(four["Timer"], "0:04");
+  EXPECT_EQ(Count(four["Sounds"], "tick"), Muted() ? 0 : 6);  // 0:09 to 0:04
+  EXPECT_EQ(Count(four["Sounds"], "tick urgent"), 0);
+  json one = Dump("seconds 3");
+  ASSERT_EQ(one["Timer"], "0:01");
+  EXPECT_EQ(Count(one["Sounds"], "tick urgent"), Muted() ? 0 : 3);  // 0:03, 0:02, 0:01
+  EXPECT_EQ(Count(one["Sounds"], "tick"), 0);
+  json out = Dump("seconds 3");
+  EXPECT_EQ(out["Result"], "fail");
+  EXPECT_EQ(Count(out["Sounds"], "tick") + Count(out["Sounds"], "tick urgent"), 0) << "none once time is up";
+}
+
 INSTANTIATE_TEST_SUITE_P(Sound, Heard, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "Muted" : "On"; });

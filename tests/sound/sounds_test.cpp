@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace {
 double Rms(const std::vector<float>& s) {
@@ -31,7 +32,8 @@ double LoudestRms(const std::vector<float>& s) {
 TEST(Sounds, EachIsHeardInRangeAndEndsWithoutAClick) {
   const content::Sounds& s = content::GameSounds();
   std::vector<engine::SoundClipPtr> one_shots = {s.break_sound, s.clear_sound, s.fail_sound,
-                                                 s.pick_sound,  s.click_sound, s.pop_sound, s.mark_sound};
+                                                 s.pick_sound,  s.click_sound, s.pop_sound, s.mark_sound,
+                                                 s.tick_sound,  s.urgent_tick_sound};
   one_shots.insert(one_shots.end(), s.star_sounds.begin(), s.star_sounds.end());
   ASSERT_EQ(s.star_sounds.size(), 3u);
   for (const auto& clip : one_shots) {
@@ -47,7 +49,7 @@ TEST(Sounds, EachIsHeardInRangeAndEndsWithoutAClick) {
 
 TEST(Sounds, LoopsJoinWithoutASeam) {
   const content::Sounds& s = content::GameSounds();
-  for (const auto& clip : {s.music, s.scrape_sound}) {
+  for (const auto& clip : {s.music, s.scrape_sound, s.creak_sound}) {
     SCOPED_TRACE(clip->name);
     const auto& v = clip->samples;
     ASSERT_GT(v.size(), 44100u / 2);
@@ -59,15 +61,92 @@ TEST(Sounds, LoopsJoinWithoutASeam) {
   }
 }
 
-TEST(Sounds, TheMusicStaysUnderTheEffectsAndTheScrapeIsSoft) {
+double Db(double ratio) { return 20 * std::log10(ratio); }
+
+TEST(Sounds, EffectsSitAboutNineDecibelsOverTheMusicAndTheScrapeLiftsItBySix) {
   const content::Sounds& s = content::GameSounds();
-  const double music = LoudestRms(s.music->samples);
-  for (const auto& clip : {s.break_sound, s.clear_sound, s.fail_sound, s.pick_sound, s.pop_sound}) {
+  const double music = Rms(s.music->samples) * content::kMusicVolume;  // as heard
+  std::vector<double> over;
+  for (const auto& clip : {s.break_sound, s.clear_sound, s.fail_sound, s.pick_sound, s.click_sound, s.pop_sound,
+                           s.mark_sound, s.tick_sound, s.urgent_tick_sound, s.star_sounds[2]}) {
     SCOPED_TRACE(clip->name);
-    EXPECT_GT(LoudestRms(clip->samples), music * 1.5);
+    const double db = Db(LoudestRms(clip->samples) / music);
+    EXPECT_GE(db, 6);  // heard over the music
+    EXPECT_LE(db, 13);  // without jumping out of it
+    over.push_back(db);
   }
-  EXPECT_LT(Rms(s.scrape_sound->samples), Rms(s.music->samples));
-  EXPECT_GT(Rms(s.scrape_sound->samples), 0.01);
+  std::sort(over.begin(), over.end());
+  const double median = (over[over.size() / 2 - 1] + over[over.size() / 2]) / 2;
+  EXPECT_GE(median, 8);
+  EXPECT_LE(median, 10);
+  // The scrape at its moving level, mixed with the music, against the music alone.
+  const double scrape = Rms(s.scrape_sound->samples);
+  EXPECT_GE(10 * std::log10((scrape * scrape + music * music) / (music * music)), 6);
+  EXPECT_GT(LoudestRms(s.urgent_tick_sound->samples), LoudestRms(s.tick_sound->samples) * 1.2)
+      << "the last seconds tick louder";
+}
+
+namespace {
+// In-place radix-2 transform; `inverse` without the 1/n.
+void Fft(std::vector<std::complex<double>>& a, bool inverse) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const double ang = 2 * 3.14159265358979323846 / (double)len * (inverse ? 1 : -1);
+    const std::complex<double> w(std::cos(ang), std::sin(ang));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> wk(1);
+      for (size_t k = 0; k < len / 2; ++k, wk *= w) {
+        auto u = a[i + k], v = a[i + k + len / 2] * wk;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+}
+
+// How alike the loop is to itself shifted by each lag, wrapping round
+// (1: the same). Worked on an 8-sample average (to 2.7 kHz), which keeps the
+// bass, the pad and the melody's fundamentals.
+std::vector<double> LoopAutocorrelation(const std::vector<float>& loop, int decimate) {
+  std::vector<double> x(loop.size() / (size_t)decimate);
+  for (size_t i = 0; i < x.size(); ++i)
+    for (int k = 0; k < decimate; ++k) x[i] += loop[i * (size_t)decimate + (size_t)k];
+  size_t m = 1;
+  while (m < 2 * x.size()) m <<= 1;
+  std::vector<std::complex<double>> f(m);
+  for (size_t i = 0; i < x.size(); ++i) f[i] = x[i];
+  Fft(f, false);
+  for (auto& v : f) v = std::norm(v);
+  Fft(f, true);
+  // Circular: the part shifted past the end comes round to the start.
+  const size_t n = x.size();
+  std::vector<double> r(n);
+  for (size_t lag = 0; lag < n; ++lag) r[lag] = (f[lag].real() + (lag ? f[n - lag].real() : 0)) / f[0].real();
+  return r;
+}
+}  // namespace
+
+TEST(Sounds, TheMusicPlaysAMinuteBeforeItRepeats) {
+  const auto& loop = content::GameSounds().music->samples;
+  ASSERT_GE(loop.size(), 60u * 44100u);
+  const int decimate = 8;
+  const std::vector<double> r = LoopAutocorrelation(loop, decimate);
+  const double rate = 44100.0 / decimate;
+  double worst = 0, worst_at = 0;
+  for (size_t lag = (size_t)(0.3 * rate); lag < r.size() && lag < (size_t)(60 * rate); ++lag)
+    if (r[lag] > worst) worst = r[lag], worst_at = (double)lag / rate;
+  EXPECT_LT(worst, 0.8) << "the music nearly repeats after " << worst_at << " s";
+  // The measure finds a repeat where there is one: the same loop twice over.
+  std::vector<float> twice(loop.begin(), loop.begin() + (long)(loop.size() / 2 / decimate * decimate));
+  twice.insert(twice.end(), twice.begin(), twice.end());
+  const std::vector<double> r2 = LoopAutocorrelation(twice, decimate);
+  EXPECT_GT(r2[r2.size() / 2], 0.999);
 }
 
 TEST(Sounds, EachStarRingsHigherThanTheOneBefore) {

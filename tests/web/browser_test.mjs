@@ -56,9 +56,22 @@ async function carve(page) {
   return { before, during, after: await dump(page), fps: (during.frame - before.frame) / ((Date.now() - started) / 1000) };
 }
 
+// Back to a play screen whose gear can be pressed: a carve by hand may have
+// cracked the candy (the fail screen) or finished it (the clear screen).
+async function toPlayScreen(page) {
+  for (let i = 0; i < 10; i++) {
+    const shown = await command(page, "controls");
+    if (shown.includes('"Hud/OptionBtn"')) return;
+    if (shown.includes("FailPopup/RetryObj")) await command(page, "tap FailPopup/RetryObj");
+    else if (shown.includes("ClearPopup/NextObj")) await command(page, "tap ClearPopup/NextObj");
+    await command(page, "seconds 1");
+  }
+}
+
 // Two settings changed 150 ms apart, as a quick player does; resolves once
 // the page says both are in storage, with how long that took after the second.
 async function twoQuickChanges(page) {
+  await toPlayScreen(page);
   const shown = await dump(page);
   const taps = [];
   if (!shown.Screens?.OptionUI?.open) taps.push(await command(page, "tap Hud/OptionBtn"));

@@ -55,7 +55,9 @@ music_and_the_break_at_the_crack() {
   [ -n "$begun" ] || fail "no sound position at the start"
   start=$("$probe" audio "$work/sound.raw" "$begun" $((begun + 4410)))
   music=$("$probe" audio "$work/sound.raw" $((begun + 4410)) $((begun + 44100)))
-  onset=$("$probe" onset "$work/sound.raw" 0.15 | stat_of onset)
+  # The music has loud moments of its own: the loud stretch is looked for
+  # from the crack's frame on, and must stand well over the music alone.
+  onset=$("$probe" onset "$work/sound.raw" 0.15 $((before - 128)) | stat_of onset)
   broke=$("$probe" audio "$work/sound.raw" "$onset" $((onset + 8820)))
   echo "the game started at sample $begun; its first 0.1 s: $start"
   echo "0.1 s to 1 s: $music"
@@ -63,13 +65,15 @@ music_and_the_break_at_the_crack() {
   echo "first loud sound at sample $onset; the 0.2 s from there: $broke"
   at_least "$(stat_of rms <<< "$start")" 0.003 || fail "the music does not start with the game"
   at_least "$(stat_of rms <<< "$music")" 0.005 || fail "no music in the first second"
-  [ "$onset" -ge 0 ] || fail "no break sound in the written samples"
+  [ "$onset" -ge 0 ] || fail "no break sound in the written samples after the crack"
   [ $((played - crack)) -le 1 ] || fail "the break was played $((played - crack)) frames after the crack"
-  # Nothing as loud before that frame, and heard within one device buffer
-  # (1024 samples) of it. The onset is the start of the first loud stretch of
-  # 128 samples, so the sound itself begins up to 128 samples later.
+  # Heard within one device buffer (1024 samples) of that frame. The onset is
+  # the start of the first loud stretch of 128 samples, so the sound itself
+  # begins up to 128 samples later.
   [ $((onset + 128)) -ge "$before" ] && [ "$onset" -le $((after + 1024)) ] || fail "the break sound is not at the crack"
   at_least "$(stat_of rms <<< "$broke")" 0.05 || fail "the break sound is too quiet"
+  at_least "$(stat_of rms <<< "$broke")" "$(awk -v r="$(stat_of rms <<< "$music")" 'BEGIN { print 2 * r }')" ||
+    fail "the break is not 6 dB over the music alone"
 }
 
 # --- no sound device: one line says so, and the game plays on
