@@ -6,6 +6,8 @@
 #include "app/screens_dump.h"
 #include "content/art.h"
 #include "content/sounds.h"
+#include "content/stages.h"
+#include "engine/aside.h"
 #include "engine/scene_tree.h"
 #include "game/ads_hooks.h"
 #include "screens/screens.h"
@@ -14,8 +16,12 @@ GameScene BuildFullScene(engine::SceneTree& tree) {
   RegisterGameDriver();
   RegisterScreensDump();
   ads::RegisterAdDriverCommands();
+  // The sounds and the candy's discs are made while the art is.
+  auto sounds_made = engine::StartAside([] { return &content::GameSounds(); });
+  auto discs_made = engine::StartAside([] { content::PaintCandyDiscs(content::Stages()); });
   const content::Art& art = content::GameArt();
-  const content::Sounds& sounds = content::GameSounds();
+  discs_made.get();
+  const content::Sounds& sounds = *sounds_made.get();
   GameScene scene = BuildGameScene(tree, art, sounds);
   BuildScreens(*scene.game, *scene.popups, art, sounds);
   AddDecorations(tree, scene);

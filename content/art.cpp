@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "content/paint.h"
+#include "engine/aside.h"
 
 namespace content {
 using engine::Rect;
@@ -46,19 +48,21 @@ Sprite Needle(Color shaft, Color accent) {
   return MakeSprite(img, h / 2.5f, {0.5f, 0.0f}, "needle");
 }
 
+// Painted when first shown: a session shows a plate or two of the twelve.
 Sprite Plate(Color rim, Color face, int pattern) {
   const int n = 640;
-  auto img = NewImage(n, n);
-  Vec2 c{n / 2.f, n / 2.f};
-  FillCircle(*img, c, n / 2.f - 2, rim);
-  FillCircle(*img, c, n / 2.f - 34, face);
-  for (int i = 0; i < 12 && pattern > 0; ++i) {
-    float a = 2 * kPi * i / 12;
-    Vec2 p = c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 18);
-    if (pattern == 1) FillCircle(*img, p, 7, {1, 1, 1, 0.6f});
-    else Stroke(*img, p, c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 2), 5, {1, 1, 1, 0.5f});
-  }
-  Ring(*img, c, n / 2.f - 36, 4, {0, 0, 0, 0.12f});
+  auto img = Image::PaintedWhenDrawn(n, n, [=](Image& out) {
+    Vec2 c{n / 2.f, n / 2.f};
+    FillCircle(out, c, n / 2.f - 2, rim);
+    FillCircle(out, c, n / 2.f - 34, face);
+    for (int i = 0; i < 12 && pattern > 0; ++i) {
+      float a = 2 * kPi * i / 12;
+      Vec2 p = c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 18);
+      if (pattern == 1) FillCircle(out, p, 7, {1, 1, 1, 0.6f});
+      else Stroke(out, p, c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 2), 5, {1, 1, 1, 0.5f});
+    }
+    Ring(out, c, n / 2.f - 36, 4, {0, 0, 0, 0.12f});
+  });
   return MakeSprite(img, 123, {0.5f, 0.5f}, "plate");  // 5.2 world units across
 }
 
@@ -422,6 +426,19 @@ void Put(uint8_t* p, Color c, float alpha) {
   p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = ToByte(alpha);
 }
 Color Get(const uint8_t* p) { return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1}; }
+
+// Paints rows [0, rows) as a few bands side by side: `paint(y0, y1)` must
+// write only its own rows. The same pixels as one pass.
+template <class PaintRows>
+void PaintInBands(int rows, const PaintRows& paint) {
+  const int bands = (int)std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::vector<std::future<void>> others;
+  const int step = (rows + bands - 1) / bands;
+  for (int y0 = step; y0 < rows; y0 += step)
+    others.push_back(engine::StartAside([&paint, y0, y1 = std::min(rows, y0 + step)] { paint(y0, y1); }));
+  paint(0, std::min(rows, step));
+  for (auto& o : others) o.get();
+}
 }  // namespace
 
 LineField MeasureLine(const std::vector<Vec2>& px, int n, float reach) {
@@ -467,39 +484,41 @@ ImagePtr PaintCandyDisc(int n, float radius) {
   const BubbleField bubbles(n, radius, 20231);
   const Color centre{0.97f, 0.74f, 0.38f, 1}, middle{0.92f, 0.62f, 0.27f, 1}, edge{0.8f, 0.47f, 0.16f, 1};
   const Color rim_dark{0.58f, 0.3f, 0.09f, 1};
-  for (int y = 0; y < n; ++y) {
-    uint8_t* p = img->Pixel(0, y);
-    for (int x = 0; x < n; ++x, p += 4) {
-      Vec2 q{x + 0.5f, y + 0.5f};
-      Vec2 v = q - c;
-      float d = v.Length();
-      // The edge wanders by a few pixels, as a poured candy's does.
-      float a = std::atan2(v.y, v.x);
-      float wander = 2.5f * std::sin(a * 5 + 1.3f) * 0.4f + 2.2f * (Smooth(a * 40 + 100, 7, 9, 5) - 0.5f) * 2;
-      float r_edge = radius - 4 + wander;
-      float cover = Coverage(d - r_edge);
-      if (cover <= 0) continue;
-      // Warm radial gradient, lit a little from the upper left.
-      float t = std::clamp((q - Vec2{c.x - radius * 0.12f, c.y + radius * 0.12f}).Length() / radius, 0.f, 1.f);
-      Color col = t < 0.55f ? Lerp(centre, middle, t / 0.55f) : Lerp(middle, edge, (t - 0.55f) / 0.45f);
-      // Mottled caramel, fine grain.
-      float mottle = 0.93f + 0.12f * Smooth(q.x, q.y, 38, 17) + 0.04f * (Noise(x, y, 29) - 0.5f);
-      float s = mottle * bubbles.Shade(q.x, q.y);
-      col = {col.r * s, col.g * s, col.b * s, 1};
-      // Darker, slightly caramelised rim with a lighter lip just inside it.
-      float in_rim = r_edge - d;
-      if (in_rim < 18) col = Lerp(col, rim_dark, std::pow(1 - in_rim / 18, 1.6f) * 0.75f);
-      if (in_rim > 18 && in_rim < 26) col = Lerp(col, Color{1, 0.86f, 0.58f, 1}, 0.12f * std::sin((in_rim - 18) / 8 * 3.14159265f));
-      // Glossy highlight: a soft oval on the upper left and a thin sheen on the rim.
-      Vec2 h = v - Vec2{-radius * 0.34f, radius * 0.38f};
-      float hx = h.x * 0.8f + h.y * 0.6f, hy = -h.x * 0.6f + h.y * 0.8f;
-      float gloss = 0.26f * std::exp(-(hx * hx) / (radius * radius * 0.09f) - (hy * hy) / (radius * radius * 0.02f));
-      float sheen_angle = std::cos(a - 2.3f);
-      if (in_rim > 4 && in_rim < 14 && sheen_angle > 0.6f) gloss += 0.18f * (sheen_angle - 0.6f) / 0.4f * std::sin((in_rim - 4) / 10 * 3.14159265f);
-      col = Lerp(col, Color{1, 0.97f, 0.88f, 1}, std::min(gloss, 0.6f));
-      Put(p, col, cover);
+  PaintInBands(n, [&](int y_from, int y_to) {
+    for (int y = y_from; y < y_to; ++y) {
+      uint8_t* p = img->Pixel(0, y);
+      for (int x = 0; x < n; ++x, p += 4) {
+        Vec2 q{x + 0.5f, y + 0.5f};
+        Vec2 v = q - c;
+        float d = v.Length();
+        // The edge wanders by a few pixels, as a poured candy's does.
+        float a = std::atan2(v.y, v.x);
+        float wander = 2.5f * std::sin(a * 5 + 1.3f) * 0.4f + 2.2f * (Smooth(a * 40 + 100, 7, 9, 5) - 0.5f) * 2;
+        float r_edge = radius - 4 + wander;
+        float cover = Coverage(d - r_edge);
+        if (cover <= 0) continue;
+        // Warm radial gradient, lit a little from the upper left.
+        float t = std::clamp((q - Vec2{c.x - radius * 0.12f, c.y + radius * 0.12f}).Length() / radius, 0.f, 1.f);
+        Color col = t < 0.55f ? Lerp(centre, middle, t / 0.55f) : Lerp(middle, edge, (t - 0.55f) / 0.45f);
+        // Mottled caramel, fine grain.
+        float mottle = 0.93f + 0.12f * Smooth(q.x, q.y, 38, 17) + 0.04f * (Noise(x, y, 29) - 0.5f);
+        float s = mottle * bubbles.Shade(q.x, q.y);
+        col = {col.r * s, col.g * s, col.b * s, 1};
+        // Darker, slightly caramelised rim with a lighter lip just inside it.
+        float in_rim = r_edge - d;
+        if (in_rim < 18) col = Lerp(col, rim_dark, std::pow(1 - in_rim / 18, 1.6f) * 0.75f);
+        if (in_rim > 18 && in_rim < 26) col = Lerp(col, Color{1, 0.86f, 0.58f, 1}, 0.12f * std::sin((in_rim - 18) / 8 * 3.14159265f));
+        // Glossy highlight: a soft oval on the upper left and a thin sheen on the rim.
+        Vec2 h = v - Vec2{-radius * 0.34f, radius * 0.38f};
+        float hx = h.x * 0.8f + h.y * 0.6f, hy = -h.x * 0.6f + h.y * 0.8f;
+        float gloss = 0.26f * std::exp(-(hx * hx) / (radius * radius * 0.09f) - (hy * hy) / (radius * radius * 0.02f));
+        float sheen_angle = std::cos(a - 2.3f);
+        if (in_rim > 4 && in_rim < 14 && sheen_angle > 0.6f) gloss += 0.18f * (sheen_angle - 0.6f) / 0.4f * std::sin((in_rim - 4) / 10 * 3.14159265f);
+        col = Lerp(col, Color{1, 0.97f, 0.88f, 1}, std::min(gloss, 0.6f));
+        Put(p, col, cover);
+      }
     }
-  }
+  });
   return img;
 }
 
@@ -589,13 +608,15 @@ ImagePtr PaintBrokenInterior(const LineField& f, float hw) {
 ImagePtr PaintCrackedInside(int n, float radius) {
   auto img = std::make_shared<Image>(n, n);
   const Vec2 c{n / 2.f, n / 2.f};
-  for (int y = 0; y < n; ++y) {
-    uint8_t* p = img->Pixel(0, y);
-    for (int x = 0; x < n; ++x, p += 4) {
-      float cover = Coverage((Vec2{x + 0.5f, y + 0.5f} - c).Length() - (radius - 6));
-      if (cover > 0) Put(p, Crumbly(x, y), cover);
+  PaintInBands(n, [&](int y_from, int y_to) {
+    for (int y = y_from; y < y_to; ++y) {
+      uint8_t* p = img->Pixel(0, y);
+      for (int x = 0; x < n; ++x, p += 4) {
+        float cover = Coverage((Vec2{x + 0.5f, y + 0.5f} - c).Length() - (radius - 6));
+        if (cover > 0) Put(p, Crumbly(x, y), cover);
+      }
     }
-  }
+  });
   return img;
 }
 

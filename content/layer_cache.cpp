@@ -13,6 +13,10 @@ namespace {
 // Recent pictures kept besides the kept ones: the stage on show, the next
 // one and the one before, two layers each, and a spare.
 constexpr size_t kRecent = 8;
+#ifndef __EMSCRIPTEN__
+// A stage's layers are painted side by side: its three pictures at once.
+constexpr size_t kPainters = 3;
+#endif
 
 struct Entry {
   LayerKey key;
@@ -42,7 +46,7 @@ class Cache {
       stop_ = true;
     }
     wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    for (std::thread& w : workers_) w.join();
   }
 
   engine::ImagePtr Get(const LayerKey& key, const LayerPainter& paint, bool keep) {
@@ -93,7 +97,7 @@ class Cache {
       return;
 #else
       queue_.push_back(Add(key, std::move(paint), keep));
-      if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+      if (workers_.size() < kPainters) workers_.emplace_back([this] { Work(); });
 #endif
     }
     wake_.notify_one();
@@ -101,7 +105,7 @@ class Cache {
 
   void WaitIdle() {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    done_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
   }
 
   void Clear() {
@@ -129,7 +133,7 @@ class Cache {
         continue;
       }
       e->started = true;
-      busy_ = true;
+      ++busy_;
       LayerPainter paint = std::move(e->paint);
       lock.unlock();
       auto [picture, error] = PaintCatching(paint);
@@ -137,7 +141,7 @@ class Cache {
       e->picture = std::move(picture);
       e->error = error;
       e->done = true;
-      busy_ = false;
+      --busy_;
       ++counts_.painted_ahead;
       done_.notify_all();
     }
@@ -178,8 +182,9 @@ class Cache {
   std::condition_variable wake_, done_;
   std::vector<std::shared_ptr<Entry>> entries_;
   std::deque<std::shared_ptr<Entry>> queue_;
-  std::thread worker_;
-  bool stop_ = false, busy_ = false;
+  std::vector<std::thread> workers_;
+  bool stop_ = false;
+  int busy_ = 0;  // painters at work
   uint64_t clock_ = 0;
   LayerCacheCounts counts_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Stage layer pictures painted off the frame: ahead of need on one worker
-// thread, and kept a while once painted, so loading a stage paints nothing.
+// Stage layer pictures painted off the frame: ahead of need on a few worker
+// threads, and kept a while once painted, so loading a stage paints nothing.
 //
 // A picture depends only on its key, so one painted ahead equals one
 // painted inline, pixel for pixel, on any thread.

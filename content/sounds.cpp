@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/aside.h"
 
 namespace content {
 namespace {
@@ -521,7 +524,17 @@ Sounds NameSounds(MakeClip clip) {
 }  // namespace
 
 const Sounds& GameSounds() {
-  static const Sounds sounds = NameSounds([](std::string name, auto make) { return Clip(std::move(name), make()); });
+  static const Sounds sounds = [] {
+    // Every clip made side by side (the music takes longest), then named in
+    // the same order.
+    std::vector<std::future<engine::SoundClipPtr>> made;
+    NameSounds([&made](std::string name, auto make) {
+      made.push_back(engine::StartAside([name = std::move(name), make] { return Clip(name, make()); }));
+      return engine::SoundClipPtr{};
+    });
+    size_t next = 0;
+    return NameSounds([&](std::string, auto) { return made[next++].get(); });
+  }();
   return sounds;
 }
 

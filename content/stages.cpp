@@ -218,6 +218,8 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
 };
 
 engine::ImagePtr CrackedDisc(const StageBook& book) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
   static std::map<std::pair<float, float>, engine::ImagePtr> cache;
   auto key = std::pair{book.candy_radius, book.pixels_per_unit};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
@@ -232,6 +234,11 @@ Node& MakeLayer(engine::SceneTree& tree, Node& parent, const char* name, int ord
   return n;
 }
 }  // namespace
+
+void PaintCandyDiscs(const StageBook& book) {
+  OuterDisc(book);
+  CrackedDisc(book);
+}
 
 StageBook ParseStages(const std::string& text) {
   auto doc = nlohmann::json::parse(text, nullptr, false);

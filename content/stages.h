@@ -40,6 +40,10 @@ StageBook ParseStages(const std::string& json_text);
 const StageBook& Stages();
 const std::string& BuiltInStageText();
 
+// Paints the whole-disc pictures every candy template shares (the first
+// template paints them otherwise); safe on any thread.
+void PaintCandyDiscs(const StageBook& book);
+
 // Makes a candy template for one stage: root with the Dalgona component, the
 // outer, inner and line layers, and the items (their sprites from `art`).
 engine::Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const StagePlan& plan, int index,

@@ -14,8 +14,9 @@ std::atomic<uint64_t> g_next_uid{1};
 }
 
 Image::Image() : uid(g_next_uid++) {}
+// A pending original is painted first: the copy has its pixels.
 Image::Image(const Image& o)
-    : width(o.width),
+    : width((o.PaintPending(), o.width)),
       height(o.height),
       rgba(o.rgba),
       version(o.version),
@@ -25,6 +26,8 @@ Image::Image(const Image& o)
       copied_version(o.version) {}
 Image& Image::operator=(const Image& o) {
   if (this != &o) {
+    o.PaintPending();
+    paint_later_ = nullptr;
     width = o.width;
     height = o.height;
     rgba = o.rgba;
@@ -50,6 +53,24 @@ void Image::MarkChanged(IntRect r) {
 }
 
 void Image::MarkAllChanged() { MarkChanged({0, 0, width, height}); }
+
+std::shared_ptr<Image> Image::PaintedWhenDrawn(int w, int h, std::function<void(Image&)> paint) {
+  auto img = std::make_shared<Image>();
+  img->width = w;
+  img->height = h;
+  img->paint_later_ = std::make_shared<const std::function<void(Image&)>>(std::move(paint));
+  return img;
+}
+
+void Image::PaintPending() const {
+  if (!paint_later_) return;
+  auto paint = std::move(paint_later_);
+  paint_later_ = nullptr;
+  auto& self = const_cast<Image&>(*this);
+  self.rgba.assign((size_t)width * height * 4, 0);
+  (*paint)(self);
+  self.MarkAllChanged();
+}
 
 bool SavePng(const Image& img, const std::string& path, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "wb");

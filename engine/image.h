@@ -2,6 +2,7 @@
 // CPU-side pictures. An Image is RGBA8 with row 0 at the bottom (the texture
 // convention the carving rules count rows in); the renderer flips on upload.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,18 @@ struct Image {
   // Tell the renderer that `r` changed (whole image when r covers it all).
   void MarkChanged(IntRect r);
   void MarkAllChanged();
+
+  // A picture painted when it is first drawn or copied: until then it has
+  // its size but holds no pixels, so pictures that may never be shown (most
+  // skins in a session) cost nothing. `paint` gets it cleared, at its size.
+  static std::shared_ptr<Image> PaintedWhenDrawn(int w, int h, std::function<void(Image&)> paint);
+  bool Pending() const { return paint_later_ != nullptr; }
+  // Paints a pending picture now (on the thread that draws); else nothing.
+  // Its pixels were always meant to be these, so a const picture may.
+  void PaintPending() const;
+
+ private:
+  mutable std::shared_ptr<const std::function<void(Image&)>> paint_later_;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

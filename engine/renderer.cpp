@@ -50,6 +50,7 @@ Renderer::~Renderer() {
 
 SDL_Texture* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
+  img.PaintPending();
   Tex& t = textures_[img.uid];
   t.last_used = frame_;
   if (!t.tex || t.w != img.width || t.h != img.height) {
