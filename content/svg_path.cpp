@@ -113,7 +113,9 @@ class Reader {
   void Arc(float rx, float ry, float rot_deg, bool large, bool sweep, Vec2 e) {
     const Vec2 s = cur_;
     rx = std::abs(rx), ry = std::abs(ry);
-    if (rx == 0 || ry == 0 || Near(s, e)) return LineTo(e);
+    // Huge radii overflow to inf and the angles to NaN: such an arc is a line.
+    if (rx == 0 || ry == 0 || !std::isfinite(rx * ry * rx * ry) || !std::isfinite(rot_deg) || Near(s, e))
+      return LineTo(e);
     const float phi = rot_deg * kPi / 180, c = std::cos(phi), sn = std::sin(phi);
     const Vec2 h = (s - e) * 0.5f;
     const float x1 = c * h.x + sn * h.y, y1 = -sn * h.x + c * h.y;
@@ -130,7 +132,9 @@ class Reader {
     float dt = std::atan2((-y1 - cy1) / ry, (-x1 - cx1) / rx) - t0;
     if (sweep && dt < 0) dt += 2 * kPi;
     if (!sweep && dt > 0) dt -= 2 * kPi;
-    const int n = std::clamp((int)std::ceil(std::abs(dt) * std::max(rx, ry) / kPiece), 2, 800);
+    const float pieces = std::ceil(std::abs(dt) * std::max(rx, ry) / kPiece);
+    if (!std::isfinite(pieces) || !std::isfinite(centre.x) || !std::isfinite(centre.y)) return LineTo(e);
+    const int n = std::clamp((int)std::min(pieces, 800.f), 2, 800);
     for (int i = 1; i < n; ++i) {
       const float t = t0 + dt * i / n;
       const float px = rx * std::cos(t), py = ry * std::sin(t);

@@ -34,7 +34,10 @@ run_one() {
   # Scripts: many lines, and a line may be long. Otherwise libFuzzer takes
   # the largest seed's size as the limit.
   case $t in driver_script | save_game) len=(-max_len=8192) ;; esac
-  build/fuzz/tests/fuzz/"${t}_fuzz" "${dict[@]}" "${len[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  # One save_game input plays several whole stages under ASan: tens of seconds.
+  local per_input=20
+  [ "$t" = save_game ] && per_input=120
+  build/fuzz/tests/fuzz/"${t}_fuzz" "${dict[@]}" "${len[@]}" -max_total_time="$seconds" -timeout="$per_input" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/$t-" "$fresh" "tests/fuzz/corpus/$t" > "$log" 2>&1 || status=$?
   rm -rf "$fresh"
   local runs

@@ -66,6 +66,9 @@ TEST(PathReader, ReadsEachCommandAbsoluteAndRelative) {
       {"a quadratic too", "M .1 .5 Q .5 .1 .9 .5 q -.4 .4 -.8 0 Z", {{0.1f, 0.5f}, {0.9f, 0.5f}}},
       {"arc flags run into the numbers", "M .1 .5 A .4 .4 0 01.9 .5 L .5 .9 Z", {{0.1f, 0.5f}, {0.9f, 0.5f}}},
       {"closed without Z, ending on the start", "M .1 .1 L .9 .1 L .5 .9 L .1 .1", {{0.1f, 0.1f}, {0.9f, 0.1f}, {0.5f, 0.9f}}},
+      // A radius too small to square blows the arc's scale up to inf: it is drawn as a line.
+      {"an arc with a vanishing radius", "M .1 .1 H .9 A .0000000000000000000000000000000000000000000008 .08 0 0 1 .5 .9 Z",
+       {{0.1f, 0.1f}, {0.9f, 0.1f}, {0.5f, 0.9f}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
