@@ -73,30 +73,21 @@ void Image::PaintPending() const {
 }
 
 bool SavePng(const Image& img, const std::string& path, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    if (error) *error = "cannot open " + path + " for writing";
+  // libpng's simple writer: its errors come back as a result, not by a long
+  // jump through our frames.
+  png_image pi{};
+  pi.version = PNG_IMAGE_VERSION;
+  pi.width = (png_uint_32)img.width;
+  pi.height = (png_uint_32)img.height;
+  pi.format = PNG_FORMAT_RGBA;
+  // A negative row stride writes our bottom-up rows as the file's top-down ones.
+  const png_int_32 stride = -(png_int_32)PNG_IMAGE_ROW_STRIDE(pi);
+  if (!png_image_write_to_file(&pi, path.c_str(), 0, img.rgba.data(), stride, nullptr)) {
+    if (error) *error = "cannot write " + path + ": " + pi.message;
+    png_image_free(&pi);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    if (error) *error = "cannot encode " + path;
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  // PNG rows run top-down; ours bottom-up.
-  for (int y = img.height - 1; y >= 0; --y) png_write_row(png, img.Pixel(0, y));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  bool ok = std::fclose(f) == 0;
-  if (!ok && error) *error = "cannot finish writing " + path;
-  return ok;
+  return true;
 }
 
 bool LoadPng(const std::string& path, Image& out, std::string* error) {
