@@ -41,6 +41,9 @@ constexpr const char* kStoreFolder = "/save";
 constexpr double kMaxPixelRatio = 3;
 // A copy to storage that failed is tried again this much later.
 constexpr double kSyncRetryMs = 1000;
+// What a frame gives the work its first frame did not wait for: a slow
+// phone still keeps most of its frame.
+constexpr double kAfterFirstFrameMs = 4;
 
 // Phones with the browser's vibration call feel the needle as an Android
 // build would; the switch is checked by the game before it asks.
@@ -81,6 +84,7 @@ struct Page {
   double retry_at = 0;
   double last_time = 0;
   Mouse mouse;
+  bool after_first_frame_done = false;
   long long frames = 0;
   double first_frame_ms = -1;
 };
@@ -178,6 +182,25 @@ void StartGame(Page& p) {
 
 void RunOneFrame(Page& p);
 
+// Steps of the work the first frame did not wait for, while this frame has
+// time (one at least). An error stops the game: the page says why.
+void RunAfterFirstFrame(Page& p) {
+  const double until = emscripten_get_now() + kAfterFirstFrameMs;
+  try {
+    do {
+      if (p.hooks.after_first_frame()) {
+        p.after_first_frame_done = true;
+        MarkStart("after_first_frame");
+        return;
+      }
+    } while (emscripten_get_now() < until);
+  } catch (const std::exception& e) {
+    p.after_first_frame_done = true;
+    ShowFailure(e.what());
+    emscripten_cancel_main_loop();
+  }
+}
+
 // An error that escapes a frame is logged and the next frame goes on, as in
 // the window; letting it reach the browser would stop the main loop.
 void Frame(void*) {
@@ -199,14 +222,17 @@ void RunOneFrame(Page& p) {
   double dt = (now - p.last_time) / 1000.0;
   p.last_time = now;
   p.tree->RunFrame(FrameTimeFromReal(dt));
+  if (p.frames == 0) MarkStart("frame_run");
   p.renderer->DrawScene(*p.tree);
   SDL_RenderPresent(p.sdl);
   if (p.frames++ == 0) {
+    MarkStart("frame_drawn");
     p.first_frame_ms = emscripten_get_now();
     EM_ASM({ if (Module.dalgonaFirstFrame) Module.dalgonaFirstFrame(); });
   }
   if (p.audio) p.audio->Pump(now);
   SyncStorage(p);
+  if (p.frames > 1 && p.hooks.after_first_frame && !p.after_first_frame_done) RunAfterFirstFrame(p);
 }
 
 }  // namespace
