@@ -80,6 +80,8 @@ const fill = (text, values) => text.replace(/__([A-Z0-9]+)__/g, (all, key) => {
 });
 const page = fill(readFileSync(join(webSource, "index.html"), "utf8"), {
   JS: files["dalgona.js"].url,
+  WASM: files["dalgona.wasm"].url,
+  DATA: files["dalgona.data"].url,
   FILES: JSON.stringify({ wasm: files["dalgona.wasm"], data: files["dalgona.data"] }),
   ICON180: icons["icon-180.png"],
   ICON32: icons["icon-32.png"],
