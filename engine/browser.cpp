@@ -84,6 +84,9 @@ struct Page {
   double retry_at = 0;
   double last_time = 0;
   Mouse mouse;
+  // Where the main thread's frame time goes (ms, summed): the game's frame,
+  // then issuing its drawing; the GPU's own work is not in either.
+  double run_ms = 0, draw_ms = 0;
   bool after_first_frame_done = false;
   long long frames = 0;
   double first_frame_ms = -1;
@@ -145,6 +148,10 @@ void TranslateEvents(Page& p) {
 
 bool OpenCanvas(Page& p) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // A flat 2D picture: no depth or stencil buffer beside the colour one
+  // (at DPR 3 some 10 MB of memory for nothing).
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   // Not resizable: SDL would size the backing store to the page size alone;
   // FitCanvas sizes it instead.
   p.window = SDL_CreateWindow("Dalgona", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenWidth / 2,
@@ -222,9 +229,13 @@ void RunOneFrame(Page& p) {
   double dt = (now - p.last_time) / 1000.0;
   p.last_time = now;
   p.tree->RunFrame(FrameTimeFromReal(dt));
+  const double ran = emscripten_get_now();
   if (p.frames == 0) MarkStart("frame_run");
   p.renderer->DrawScene(*p.tree);
   SDL_RenderPresent(p.sdl);
+  const double drawn = emscripten_get_now();
+  p.run_ms += ran - now;
+  p.draw_ms += drawn - ran;
   if (p.frames++ == 0) {
     MarkStart("frame_drawn");
     p.first_frame_ms = emscripten_get_now();
@@ -273,6 +284,13 @@ EMSCRIPTEN_KEEPALIVE const char* dalgona_driver(const char* line) {
   return p.last_reply.c_str();
 }
 EMSCRIPTEN_KEEPALIVE double dalgona_first_frame_ms() { return g_page ? g_page->first_frame_ms : -1; }
+// The frames drawn so far and the main thread's time in them, as JSON:
+// {"frames", "run_ms" (the game's frames), "draw_ms" (issuing the drawing)}.
+EMSCRIPTEN_KEEPALIVE const char* dalgona_frame_costs() {
+  Page& p = *g_page;
+  p.last_reply = nlohmann::json{{"frames", p.frames}, {"run_ms", p.run_ms}, {"draw_ms", p.draw_ms}}.dump();
+  return p.last_reply.c_str();
+}
 // Flushes the save to storage now (the page calls it when it is hidden).
 EMSCRIPTEN_KEEPALIVE void dalgona_flush_storage() {
   if (g_page) SyncStorage(*g_page);

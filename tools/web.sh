@@ -2,7 +2,8 @@
 # Builds the game for the browser (WebAssembly) and serves it on 127.0.0.1.
 #   tools/web.sh                  install what is missing, build, serve (prints the URL)
 #   tools/web.sh --test           build, then test the server and play the game in headless Chromium
-#   tools/web.sh --bench          build, then time loading over an emulated phone link (bench/web)
+#   tools/web.sh --bench          build, then time loading over an emulated phone link and the frames
+#                                 while carving (bench/web)
 #   tools/web.sh --port N         serve on port N (default 8080)
 #   tools/web.sh --host ADDRESS   listen on ADDRESS (default 127.0.0.1; 0.0.0.0 for a phone on the same network)
 # JOBS=N sets how many compile jobs run. The C libraries are built once into
@@ -54,5 +55,8 @@ if [ "$mode" = test ]; then
   node tests/web/server_test.mjs "$site"
   exec node tests/web/browser_test.mjs "$site" build/emscripten/browser_test.png
 fi
-[ "$mode" = bench ] && exec node bench/web/load_bench.mjs "$site"
+if [ "$mode" = bench ]; then
+  node bench/web/load_bench.mjs "$site"
+  exec node bench/web/frame_bench.mjs "$site"
+fi
 exec node tools/web/serve.mjs "$site" "${serve_args[@]}"
