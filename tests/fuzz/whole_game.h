@@ -11,6 +11,7 @@
 
 #include "ads/ad_settings.h"
 #include "app/full_scene.h"
+#include "app/game_scene.h"
 #include "data/data_manager.h"
 #include "engine/driver.h"
 #include "engine/log.h"
