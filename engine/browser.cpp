@@ -87,6 +87,8 @@ struct Page {
   // Where the main thread's frame time goes (ms, summed): the game's frame,
   // then issuing its drawing; the GPU's own work is not in either.
   double run_ms = 0, draw_ms = 0;
+  // What the frames asked the GPU to draw (summed): calls, logical screens.
+  double draw_calls = 0, screens_covered = 0;
   bool after_first_frame_done = false;
   long long frames = 0;
   double first_frame_ms = -1;
@@ -236,6 +238,8 @@ void RunOneFrame(Page& p) {
   const double drawn = emscripten_get_now();
   p.run_ms += ran - now;
   p.draw_ms += drawn - ran;
+  p.draw_calls += p.renderer->Counts().calls;
+  p.screens_covered += p.renderer->Counts().covered_px / ((double)kScreenWidth * kScreenHeight);
   if (p.frames++ == 0) {
     MarkStart("frame_drawn");
     p.first_frame_ms = emscripten_get_now();
@@ -285,10 +289,11 @@ EMSCRIPTEN_KEEPALIVE const char* dalgona_driver(const char* line) {
 }
 EMSCRIPTEN_KEEPALIVE double dalgona_first_frame_ms() { return g_page ? g_page->first_frame_ms : -1; }
 // The frames drawn so far and the main thread's time in them, as JSON:
-// {"frames", "run_ms" (the game's frames), "draw_ms" (issuing the drawing)}.
+// {"frames", "run_ms" (the game's frames), "draw_ms" (issuing the drawing),
+// "calls" and "screens" (draw calls, and the logical screens they covered)}.
 EMSCRIPTEN_KEEPALIVE const char* dalgona_frame_costs() {
   Page& p = *g_page;
-  p.last_reply = nlohmann::json{{"frames", p.frames}, {"run_ms", p.run_ms}, {"draw_ms", p.draw_ms}}.dump();
+  p.last_reply = nlohmann::json{{"frames", p.frames}, {"run_ms", p.run_ms}, {"draw_ms", p.draw_ms}, {"calls", p.draw_calls}, {"screens", p.screens_covered}}.dump();
   return p.last_reply.c_str();
 }
 // Flushes the save to storage now (the page calls it when it is hidden).

@@ -3,7 +3,8 @@
 // in headless Chromium (software WebGL unless DALGONA_CHROMIUM_GL says
 // otherwise). One JSON line per screen: fps, frame gaps, and the main
 // thread's time a frame in the game's frame and in issuing its drawing (what
-// is left of a frame's gap is the GPU's, or waiting).
+// is left of a frame's gap is the GPU's, or waiting), and what a frame asks
+// the GPU to draw (calls, and the logical screens of pixels they cover).
 // Usage: node frame_bench.mjs SITE_DIR   (tools/web.sh --bench)
 import { dropProfile, launch, newProfile, openPage, phone, serveSite, sleep,
          waitForFirstFrame } from "../../tests/web/harness.mjs";
@@ -63,7 +64,8 @@ try {
       console.log(JSON.stringify({
         name: `frames/${screen.name}`, canvas, fps: Math.round(((after.frame - before) / elapsed) * 10) / 10,
         median_ms: at(0.5), p95_ms: at(0.95), slowest_ms: at(1),
-        game_ms: perFrame("run_ms"), draw_calls_ms: perFrame("draw_ms"), carved: after.Damage > 0 || after.Line < 100,
+        game_ms: perFrame("run_ms"), draw_calls_ms: perFrame("draw_ms"), calls_frame: perFrame("calls"),
+        screens_frame: perFrame("screens"), carved: after.Damage > 0 || after.Line < 100,
         context: attributes && Object.entries(attributes).filter(([, v]) => v === true).map(([k]) => k).join(","),
       }));
     } finally {
