@@ -26,7 +26,9 @@ try {
       await page.goto(url, { waitUntil: "load" });
       await waitForFirstFrame(page);
       // Past the start's own work (the stage checks after the first frame).
-      await page.waitForFunction(() => Module.dalgonaStart.after_first_frame, { timeout: 60000 });
+      // (A build from before those checks moved has no such step: 20 s then.)
+      await page.waitForFunction(() => Module.dalgonaStart && Module.dalgonaStart.after_first_frame,
+                                 { timeout: 20000 }).catch(() => {});
       await sleep(500);
       const box = await page.$eval("#canvas", (c) => { const r = c.getBoundingClientRect();
                                                       return { x: r.left, y: r.top, w: r.width, h: r.height }; });
@@ -41,7 +43,9 @@ try {
         requestAnimationFrame(tick);
       });
       const before = await page.evaluate(() => window.dalgona.dump().frame);
-      const costsBefore = await page.evaluate(() => window.dalgona.frameCosts());
+      // Builds older than the cost counters give none.
+      const costsOf = () => page.evaluate(() => (window.dalgona.frameCosts ? window.dalgona.frameCosts() : null));
+      const costsBefore = await costsOf();
       const started = Date.now();
       // A slow circle round the candy's middle, a move every 16 ms.
       for (let i = 0; Date.now() - started < seconds * 1000; i++) {
@@ -51,8 +55,9 @@ try {
       }
       const elapsed = (Date.now() - started) / 1000;
       const after = await page.evaluate(() => { window.stopFrames = true; return window.dalgona.dump(); });
-      const costs = await page.evaluate(() => window.dalgona.frameCosts());
-      const perFrame = (k) => Math.round(((costs[k] - costsBefore[k]) / Math.max(1, costs.frames - costsBefore.frames)) * 10) / 10;
+      const costs = await costsOf();
+      const perFrame = (k) => (costs ? Math.round(((costs[k] - costsBefore[k]) / Math.max(1, costs.frames - costsBefore.frames)) * 10) / 10
+                                     : null);
       await page.touchscreen.touchEnd();
       const times = await page.evaluate(() => window.frameTimes);
       const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
