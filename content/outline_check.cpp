@@ -103,11 +103,6 @@ float DistanceToOutline(Vec2 p, const Outline& o) {
 }
 
 std::string OutlineProblem(const Outline& o, float line, float margin, float candy_radius) {
-  if (std::string why = OutlineShapeProblem(o, line, candy_radius); !why.empty()) return why;
-  return OutlineSpaceProblem(o, line, margin, candy_radius);
-}
-
-std::string OutlineShapeProblem(const Outline& o, float line, float candy_radius) {
   if (o.size() < 3) return "the outline has fewer than three points";
   for (Vec2 p : o)
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return "the outline has a point that is not a number";
@@ -128,10 +123,6 @@ std::string OutlineShapeProblem(const Outline& o, float line, float candy_radius
                   far.Length(), room);
     return buf;
   }
-  return "";
-}
-
-std::string OutlineSpaceProblem(const Outline& o, float line, float margin, float candy_radius) {
   // Room for the line and for the candy inside it: the inner layer must be
   // one piece, and the plain candy outside the line too (two stretches of
   // line closer than its width would shut a pocket of candy in).

@@ -17,12 +17,6 @@ constexpr float kRim = 0.3f;
 // itself, too small, reaching into the rim, or too narrow somewhere for the
 // line or for the candy inside it.
 std::string OutlineProblem(const Outline& o, float line, float margin, float candy_radius);
-// Its two halves: the quick one (a loop, not crossing itself, large enough,
-// clear of the rim), and the costly one, run on a picture of the candy (room
-// for the line and for the candy inside it), which expects a shape that
-// passed the first.
-std::string OutlineShapeProblem(const Outline& o, float line, float candy_radius);
-std::string OutlineSpaceProblem(const Outline& o, float line, float margin, float candy_radius);
 
 // Distance from `p` to the closed outline.
 float DistanceToOutline(engine::Vec2 p, const Outline& o);

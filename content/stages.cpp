@@ -103,12 +103,7 @@ void Anticlockwise(Outline& o) {
   if (twice_area < 0) std::reverse(o.begin(), o.end());
 }
 
-std::string StageName(const StageBook& book, size_t i) {
-  const StagePlan& s = i < book.stages.size() ? book.stages[i] : book.special;
-  return (i < book.stages.size() ? "stage " + std::to_string(i) : std::string("the special stage")) + " (" + s.shape + ")";
-}
-
-StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float radius, StageChecks checks) {
+StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float radius) {
   if (!j.is_object()) throw std::invalid_argument(where + " is not an object");
   StagePlan s;
   ReadOutline(j, where, s);
@@ -117,9 +112,7 @@ StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float ra
   s.line = Number(j, "line", 0.12f, where);
   s.margin = Number(j, "margin", 0.25f, where);
   if (!(s.line > 0) || !(s.margin > s.line / 2)) throw std::invalid_argument(named + ": the margin must exceed half the line");
-  if (std::string why = checks == StageChecks::All ? OutlineProblem(s.outline, s.line, s.margin, radius)
-                                                    : OutlineShapeProblem(s.outline, s.line, radius);
-      !why.empty())
+  if (std::string why = OutlineProblem(s.outline, s.line, s.margin, radius); !why.empty())
     throw std::invalid_argument(named + ": " + why);
   float band = std::max(s.line / 2, s.margin) + 0.1f;
   // Items sit on the plain candy between the line and the rim, out of the
@@ -247,7 +240,7 @@ void PaintCandyDiscs(const StageBook& book) {
   CrackedDisc(book);
 }
 
-StageBook ParseStages(const std::string& text, StageChecks checks) {
+StageBook ParseStages(const std::string& text) {
   auto doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) throw std::invalid_argument("the stage file is not a JSON object");
   StageBook book;
@@ -259,39 +252,18 @@ StageBook ParseStages(const std::string& text, StageChecks checks) {
     throw std::invalid_argument("the stage file needs a non-empty \"stages\" list");
   int i = 0;
   for (auto& st : doc["stages"]) {
-    book.stages.push_back(ParseStage(st, "stage " + std::to_string(i), book.candy_radius, checks));
+    book.stages.push_back(ParseStage(st, "stage " + std::to_string(i), book.candy_radius));
     ++i;
   }
   if (!doc.contains("special")) throw std::invalid_argument("the stage file needs a \"special\" stage");
-  book.special = ParseStage(doc["special"], "the special stage", book.candy_radius, checks);
+  book.special = ParseStage(doc["special"], "the special stage", book.candy_radius);
   book.special.special = true;
   return book;
 }
 
-std::string StageSpaceProblem(const StageBook& book, size_t i) {
-  const StagePlan& s = i < book.stages.size() ? book.stages[i] : book.special;
-  std::string why = OutlineSpaceProblem(s.outline, s.line, s.margin, book.candy_radius);
-  return why.empty() ? why : StageName(book, i) + ": " + why;
-}
-
-#ifdef __EMSCRIPTEN__
-constexpr StageChecks kBuiltInChecks = StageChecks::AllButSpace;
-#else
-constexpr StageChecks kBuiltInChecks = StageChecks::All;
-#endif
-
 const StageBook& Stages() {
-  static const StageBook book = ParseStages(BuiltInStageText(), kBuiltInChecks);
+  static const StageBook book = ParseStages(BuiltInStageText());
   return book;
-}
-
-bool CheckNextBuiltInStage() {
-  if (kBuiltInChecks == StageChecks::All) return true;
-  static size_t next = 0;
-  const StageBook& book = Stages();
-  if (next > book.stages.size()) return true;
-  if (std::string why = StageSpaceProblem(book, next); !why.empty()) throw std::invalid_argument(why);
-  return ++next > book.stages.size();
 }
 
 Outline CarvingPath(const StagePlan& plan, float step) { return Resample(plan.outline, step); }

@@ -33,25 +33,11 @@ struct StageBook {
   StagePlan special;
 };
 
-// How much of each stage ParseStages checks: everything, or all but the
-// room for the line and the candy inside it (OutlineSpaceProblem), the
-// costliest part by far, left to StageSpaceProblem.
-enum class StageChecks { All, AllButSpace };
-
 // Parses a stage document; throws std::invalid_argument naming the stage
 // and the bad value.
-StageBook ParseStages(const std::string& json_text, StageChecks checks = StageChecks::All);
-// The space check of stage `i` of `book` (i == stages.size(): the special
-// stage), worded as ParseStages words it; "" when the stage passes.
-std::string StageSpaceProblem(const StageBook& book, size_t i);
-
-// The built-in stages (parsed once). The browser build reads them without
-// the space checks, to draw its first frame sooner, and runs those after it
-// through CheckNextBuiltInStage: one stage a call, true once every stage has
-// passed; a stage that fails throws std::invalid_argument as ParseStages
-// does. Elsewhere Stages() checks everything and the other call is a no-op.
+StageBook ParseStages(const std::string& json_text);
+// The built-in stages (parsed once).
 const StageBook& Stages();
-bool CheckNextBuiltInStage();
 const std::string& BuiltInStageText();
 
 // Paints the whole-disc pictures every candy template shares (the first

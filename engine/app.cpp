@@ -138,16 +138,6 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   {
     SceneTree tree;
     try {
-      if (hooks.after_first_frame)
-        while (!hooks.after_first_frame()) {
-        }
-    } catch (const std::exception& e) {
-      std::cerr << "dalgona: " << e.what() << "\n";
-      TTF_Quit();
-      SDL_Quit();
-      return 1;
-    }
-    try {
       if (hooks.build_scene) hooks.build_scene(tree);
     } catch (const WiringError& e) {
       // A build that leaves a reference unwired is a fault in the game itself.

@@ -32,11 +32,6 @@ struct GameHooks {
   // Work the scene will need that reads no save (its pictures, its sounds):
   // the browser does it while its storage is read, instead of after.
   std::function<void()> warm_up;
-  // Work the first frame need not wait for, a step a call; true once done.
-  // The browser runs it after its first frame, steps while a frame has time
-  // to spare; elsewhere it runs whole before the scene is built. An error it
-  // throws stops the game with its message.
-  std::function<bool()> after_first_frame;
 };
 
 // Runs the game; returns the process exit status.

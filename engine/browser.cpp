@@ -41,9 +41,6 @@ constexpr const char* kStoreFolder = "/save";
 constexpr double kMaxPixelRatio = 3;
 // A copy to storage that failed is tried again this much later.
 constexpr double kSyncRetryMs = 1000;
-// What a frame gives the work its first frame did not wait for: a slow
-// phone still keeps most of its frame.
-constexpr double kAfterFirstFrameMs = 4;
 
 // Phones with the browser's vibration call feel the needle as an Android
 // build would; the switch is checked by the game before it asks.
@@ -89,7 +86,6 @@ struct Page {
   double run_ms = 0, draw_ms = 0;
   // What the frames asked the GPU to draw (summed): calls, logical screens.
   double draw_calls = 0, screens_covered = 0;
-  bool after_first_frame_done = false;
   long long frames = 0;
   double first_frame_ms = -1;
 };
@@ -191,25 +187,6 @@ void StartGame(Page& p) {
 
 void RunOneFrame(Page& p);
 
-// Steps of the work the first frame did not wait for, while this frame has
-// time (one at least). An error stops the game: the page says why.
-void RunAfterFirstFrame(Page& p) {
-  const double until = emscripten_get_now() + kAfterFirstFrameMs;
-  try {
-    do {
-      if (p.hooks.after_first_frame()) {
-        p.after_first_frame_done = true;
-        MarkStart("after_first_frame");
-        return;
-      }
-    } while (emscripten_get_now() < until);
-  } catch (const std::exception& e) {
-    p.after_first_frame_done = true;
-    ShowFailure(e.what());
-    emscripten_cancel_main_loop();
-  }
-}
-
 // An error that escapes a frame is logged and the next frame goes on, as in
 // the window; letting it reach the browser would stop the main loop.
 void Frame(void*) {
@@ -247,7 +224,6 @@ void RunOneFrame(Page& p) {
   }
   if (p.audio) p.audio->Pump(now);
   SyncStorage(p);
-  if (p.frames > 1 && p.hooks.after_first_frame && !p.after_first_frame_done) RunAfterFirstFrame(p);
 }
 
 }  // namespace

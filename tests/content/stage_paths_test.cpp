@@ -30,19 +30,11 @@ std::string PathError(const std::string& d) {
   return "";
 }
 
-const json kSpecial = {{"shape", "circle"}, {"size", 1.3}, {"line", 0.1}, {"margin", 0.3}};
-
-// What loading a stage file with this one stage says, or "" when it loads:
-// checked whole, or (as the browser does) all but the space checks while
-// reading, then those stage by stage.
-std::string StageError(const json& stage, content::StageChecks checks = content::StageChecks::All,
-                       const json& special = kSpecial) {
-  json doc = {{"stages", {stage}}, {"special", special}};
+// What loading a stage file with this one stage says, or "" when it loads.
+std::string StageError(const json& stage) {
+  json doc = {{"stages", {stage}}, {"special", {{"shape", "circle"}, {"size", 1.3}, {"line", 0.1}, {"margin", 0.3}}}};
   try {
-    const content::StageBook book = content::ParseStages(doc.dump(), checks);
-    if (checks == content::StageChecks::AllButSpace)
-      for (size_t i = 0; i <= book.stages.size(); ++i)
-        if (std::string why = content::StageSpaceProblem(book, i); !why.empty()) return "later: " + why;
+    content::ParseStages(doc.dump());
   } catch (const std::invalid_argument& e) {
     return e.what();
   }
@@ -187,17 +179,7 @@ TEST(StageChecks, EachBadStageIsRefusedWithItsNameAndTheReason) {
     } else {
       EXPECT_EQ(got.substr(0, c.says.size()), c.says) << got;
     }
-    // Checked the browser's way, the same stages fail with the same words;
-    // only the space checks wait.
-    const bool space = c.says.find("too narrow for its margin") != std::string::npos ||
-                       c.says.find("shuts in candy") != std::string::npos;
-    EXPECT_EQ(StageError(c.stage, content::StageChecks::AllButSpace), (space ? "later: " : "") + got);
   }
-  // The special stage is named as such by the later check too.
-  const json apart = Drawn("M .1 .2 H .45 V .47 H .55 V .2 H .9 V .8 H .55 V .53 H .45 V .8 H .1 Z");
-  const std::string special = StageError(Drawn(square), content::StageChecks::All, apart);
-  EXPECT_EQ(special.substr(0, 26), "the special stage (blob): ") << special;
-  EXPECT_EQ(StageError(Drawn(square), content::StageChecks::AllButSpace, apart), "later: " + special);
 }
 
 TEST(StageChecks, EveryShippedStagePassesThemAndNoneRepeats) {

@@ -105,12 +105,6 @@ try {
   check("the canvas's backing store is its CSS size times the pixel ratio (3)",
         canvas.dpr === 3 && Math.abs(canvas.w - canvas.cw * 3) <= 1 && Math.abs(canvas.h - canvas.ch * 3) <= 1,
         `${canvas.w}x${canvas.h} pixels for ${canvas.cw.toFixed(1)}x${canvas.ch.toFixed(1)} CSS at DPR ${canvas.dpr}`);
-  // The stages' costliest checks run after the first frame, a few each frame.
-  const checked = await page.waitForFunction(() => window.dalgona.failed || Module.dalgonaStart.after_first_frame,
-                                             { timeout: 30000 }).then(() => page.evaluate(() => ({
-    failed: window.dalgona.failed, at: Module.dalgonaStart.after_first_frame })), (e) => ({ failed: String(e) }));
-  check("every stage is checked once the game shows", !checked.failed && checked.at > firstFrame,
-        checked.failed || `done ${(checked.at - firstFrame).toFixed(0)} ms after the first frame`);
   check("sound waits for the first touch", (await page.evaluate(() => window.dalgona.audioState())) === "suspended",
         await page.evaluate(() => window.dalgona.audioState()));
 
