@@ -25,11 +25,7 @@ try {
       const { page } = await openPage(browser, screen.viewport);
       await page.goto(url, { waitUntil: "load" });
       await waitForFirstFrame(page);
-      // Past the start's own work (the stage checks after the first frame).
-      // (A build from before those checks moved has no such step: 20 s then.)
-      await page.waitForFunction(() => Module.dalgonaStart && Module.dalgonaStart.after_first_frame,
-                                 { timeout: 20000 }).catch(() => {});
-      await sleep(500);
+      await sleep(1500);
       const box = await page.$eval("#canvas", (c) => { const r = c.getBoundingClientRect();
                                                       return { x: r.left, y: r.top, w: r.width, h: r.height }; });
       const canvas = await page.$eval("#canvas", (c) => `${c.width}x${c.height}`);
