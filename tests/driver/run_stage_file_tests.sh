@@ -5,9 +5,7 @@
 # usage: run_stage_file_tests.sh DALGONA [SECTION]
 set -euo pipefail
 exe="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../common/script_test.sh"
 
 special='"special": {"shape": "circle", "size": 1.3, "line": 0.1, "margin": 0.3}'
 square='{"name": "box", "path": "M .2 .2 H .8 V .8 H .2 Z", "size": 1.5, "line": 0.1, "margin": 0.25}'
@@ -65,8 +63,8 @@ good_file_is_played_with_a_save_of_its_own() {
   [ "$before" = "$after" ] || fail "the player's own save was touched"
 }
 
-if [ $# -ge 2 ]; then
-  "$2"
+if [ $# -gt 1 ]; then
+  run_section "$2"
 else
   bad_file_is_refused_before_the_game_starts
   good_file_is_played_with_a_save_of_its_own
