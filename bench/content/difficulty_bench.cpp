@@ -8,6 +8,7 @@
 //
 //   difficulty_bench                                 # every stage, wobble 0 10 20 30 40 px
 //   DALGONA_BOT_STAGES=0-9 DALGONA_BOT_WOBBLE=10,30 difficulty_bench
+//   DALGONA_BOT_STAGE_FILE=mine.json difficulty_bench  # a stages file, as --stages plays it
 //
 // The same build and settings always give the same figures (fixed seeds).
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -193,24 +195,28 @@ void PrintTables(int from) {
     }
     std::printf("\n");
   }
-  std::printf("\nper tenth of the stages: 3-star / cracked, and the mean line left %% / damage %% of the uncracked\n%7s",
+  std::printf("\nper tenth of the stages: 3-star 2-star 1-star, failed (no FINISH or 0 stars), cracked; the mean line left %% / damage %% of the uncracked\n%7s",
               "stages");
-  for (auto& [w, _] : results) std::printf(" | %2d px                 ", w);
+  for (auto& [w, _] : results) std::printf(" | %2d px                          ", w);
   std::printf("\n");
   for (size_t t = 0; t < 10; ++t) {
     const size_t a = t * count / 10, b = (t + 1) * count / 10;
     if (a == b) continue;
     std::printf("%3zu-%-3zu", from + a + 1, from + b);
     for (auto& [w, all] : results) {
-      int three = 0, cracked = 0;
+      int by_stars[4] = {0, 0, 0, 0}, cracked = 0;
       double line = 0, damage = 0;
       for (size_t i = a; i < b; ++i) {
-        three += all[i].stars == 3 && !all[i].cracked;
-        cracked += all[i].cracked;
-        if (!all[i].cracked) line += all[i].line, damage += all[i].damage;
+        if (all[i].cracked) {
+          ++cracked;
+          continue;
+        }
+        ++by_stars[all[i].stars];
+        line += all[i].line, damage += all[i].damage;
       }
       const int whole = (int)(b - a) - cracked;
-      std::printf(" | %2d / %2d  %5.1f / %4.1f ", three, cracked, whole ? line / whole : 0, whole ? damage / whole : 0);
+      std::printf(" | %2d %2d %2d %2d %2d  %5.1f / %4.1f ", by_stars[3], by_stars[2], by_stars[1], by_stars[0], cracked,
+                  whole ? line / whole : 0, whole ? damage / whole : 0);
     }
     std::printf("\n");
   }
@@ -218,6 +224,14 @@ void PrintTables(int from) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Loaded now, before the bot's settings are reset: a bad file is named and nothing is carved.
+  if (const char* file = std::getenv("DALGONA_BOT_STAGE_FILE"); file && *file) content::kStagesFile.Set(file);
+  try {
+    content::Stages();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "difficulty_bench: the stages cannot be played: %s\n", e.what());
+    return 1;
+  }
   for (int w : Wobbles())
     benchmark::RegisterBenchmark(("Difficulty/wobble_px:" + std::to_string(w)).c_str(),
                                  [w](benchmark::State& s) { CarveEveryStage(s, w); })
