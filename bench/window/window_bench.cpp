@@ -9,7 +9,9 @@
 //
 // Per frame: the process's CPU time (every thread), the real time from one
 // frame to the next (paced at 60 a second), and the draw calls and covered
-// logical pixels counted at the renderer.
+// logical pixels counted at the renderer. DALGONA_WINDOW_FRAMES=FILE writes
+// them for each frame (real ms, CPU ms, calls, screens covered), one a line,
+// to find what the slow frames are.
 #include <benchmark/benchmark.h>
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -140,6 +142,10 @@ int Play(int cores, const std::string& out) {
   fs::remove_all(save);
   fs::remove(script);
   if (status != 0 || frames.empty()) return 5;
+  if (const char* each = std::getenv("DALGONA_WINDOW_FRAMES")) {
+    std::ofstream f(each);
+    for (auto& fr : frames) f << fr.interval_ms << ' ' << fr.cpu_ms << ' ' << fr.drawn.calls << ' ' << fr.drawn.covered_px / kScreenPx << '\n';
+  }
   Result r;
   std::vector<double> cpu;
   for (auto& f : frames) {
