@@ -12,28 +12,12 @@
 #include "engine/scene_tree.h"
 #include "engine/ui.h"
 #include "engine/ui_build.h"
+#include "software_screen.h"
 
 using namespace engine;
 
 namespace {
-// The software renderer over a surface, as the headless screenshot uses.
-struct Surface {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ABGR8888);
-  SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
-  ~Surface() {
-    if (r) SDL_DestroyRenderer(r);
-    if (s) SDL_FreeSurface(s);
-  }
-  const uint8_t* At(int x, int y) const { return (const uint8_t*)s->pixels + (size_t)y * s->pitch + x * 4; }
-};
 
-int MaxDifference(const Surface& a, const Surface& b) {
-  int worst = 0;
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x)
-      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a.At(x, y)[c] - b.At(x, y)[c]));
-  return worst;
-}
 
 // Colour and alpha that vary over the picture, so a misplaced or stale copy shows.
 ImagePtr Pattern(int w, int h, int seed, bool opaque) {
@@ -105,7 +89,7 @@ TEST(DrawCache, EveryFrameLooksAsDrawnAfreshWhateverChanges) {
   };
   for (const Change& c : changes) {
     Scene scene;
-    Surface kept, fresh;
+    SoftwareScreen kept, fresh;
     ASSERT_TRUE(kept.r && fresh.r) << SDL_GetError();
     Renderer renderer(kept.r);
     // Three still frames: the second fills the cache, the third copies it.
@@ -124,7 +108,7 @@ TEST(DrawCache, EveryFrameLooksAsDrawnAfreshWhateverChanges) {
 
 TEST(DrawCache, WhatMovesOnTopIsDrawnOverTheCopyOfWhatStandsStill) {
   Scene scene;
-  Surface kept, fresh;
+  SoftwareScreen kept, fresh;
   ASSERT_TRUE(kept.r && fresh.r) << SDL_GetError();
   Renderer renderer(kept.r);
   for (int frame = 0; frame < 6; ++frame) {
@@ -149,7 +133,7 @@ TEST(DrawCache, LittleToDrawIsNotCached) {
   scene.card->SetActive(false);
   scene.badge->SetActive(false);
   scene.tree.FindByName("Canvas")->SetActive(false);
-  Surface kept;
+  SoftwareScreen kept;
   ASSERT_TRUE(kept.r) << SDL_GetError();
   Renderer renderer(kept.r);
   for (int i = 0; i < 4; ++i) renderer.DrawScene(scene.tree);
