@@ -1,25 +1,43 @@
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/full_scene.h"
 #include "app/game_scene.h"
 #include "content/art.h"
 #include "content/sounds.h"
 #include "content/stages.h"
+#include "data/data_save_load.h"
 #include "engine/app.h"
 
-int main(int argc, char** argv) {
-  // A stage that fails its checks is never played: the game stops here and
-  // names it.
+namespace {
+// A stage that fails its checks is never played: the game does not start,
+// and says which stage and why. The built-in stages were checked when the
+// game was built; a stages file is checked now.
+std::string StagesProblem() {
   try {
     content::Stages();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "dalgona: the stages cannot be played: %s\n", e.what());
-    return 1;
+    return std::string("the stages cannot be played: ") + e.what();
   }
-  return engine::RunApp(argc, argv, {[](engine::SceneTree& tree) { BuildFullScene(tree); },
-                                     [] {
-                                       content::GameArt();
-                                       content::GameSounds();
-                                     }});
+  const std::string& file = *content::kStagesFile;
+  if (file.empty()) return "";
+  // Another count of stages would fit the player's record to it (progress
+  // past the last stage dropped), so a stages file keeps a save of its own
+  // unless told where.
+  if (kSaveDir.Get().empty()) kSaveDir.Set(file + ".save");
+  std::fprintf(stderr, "dalgona: playing the %zu stages of %s; the save is kept in %s\n", content::Stages().stages.size(),
+               file.c_str(), kSaveDir.Get().c_str());
+  return "";
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return engine::RunApp(argc, argv,
+                        {[](engine::SceneTree& tree) { BuildFullScene(tree); },
+                         [] {
+                           content::GameArt();
+                           content::GameSounds();
+                         },
+                         StagesProblem});
 }
