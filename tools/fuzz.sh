@@ -12,10 +12,10 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(save_bytes save_json save_game driver_script settings helper_text stage_path)
-jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+source tools/preset.sh
 
-cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}" > build/fuzz-build.log 2>&1 ||
+configure_preset fuzz
+build_preset fuzz --target "${targets[@]/%/_fuzz}" > build/fuzz-build.log 2>&1 ||
   { tail -30 build/fuzz-build.log; exit 1; }
 
 findings=build/fuzz/findings

@@ -12,9 +12,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=($(sed -n 's/^foreach(_t \(.*\))$/\1/p' tests/fuzz/CMakeLists.txt))
 out=build/fuzz-cov
 
-cmake --preset fuzz -B "$out" -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" > /dev/null
-cmake --build "$out" -j "${JOBS:-6}" --target "${targets[@]/%/_fuzz}" > "$out/build.log" 2>&1 ||
+source tools/preset.sh
+configure_preset fuzz -B "$out" -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate"
+cmake --build "$out" -j "$jobs" --target "${targets[@]/%/_fuzz}" > "$out/build.log" 2>&1 ||
   { tail -30 "$out/build.log"; exit 1; }
 
 rm -rf "$out/profiles"

@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake --preset release > /dev/null
-cmake --build --preset release -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target dalgona
+source tools/preset.sh
+configure_preset release
+build_preset release --target dalgona
 exec ./build/release/app/dalgona "$@"

@@ -7,18 +7,12 @@
 #                                  # pictures; fails naming each that differs, a diff image beside it
 set -euo pipefail
 cd "$(dirname "$0")/.."
-check=0
-case "${1:-}" in
-  --check) check=1 ;;
-  "") ;;
-  *) echo "usage: tools/screenshots.sh [--check]" >&2; exit 2 ;;
-esac
-# A channel off by this much (of 255) is rounding noise; anything more is a change.
-tolerance=2
+source tools/preset.sh
+check_mode screenshots "$@"
 diffs=build/gallery-diff
 
-cmake --preset release > /dev/null
-cmake --build --preset release -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target dalgona picture_diff > /dev/null
+configure_preset release
+build_preset release --target dalgona picture_diff > /dev/null
 game=build/release/app/dalgona
 
 work=$(mktemp -d)
@@ -365,15 +359,8 @@ for dir in screens menus; do
       echo "screenshots: $dir/$name is committed but no longer drawn" >&2
       failed+=("$dir/$name")
     else
-      status=0
-      result=$(build/release/app/picture_diff --tolerance "$tolerance" "$committed/$name" "$drawn/$name" \
-               "$diffs/$dir-$name") || status=$?
-      if (( status == 1 )); then
-        cp "$drawn/$name" "$diffs/$dir-${name%.png}.drawn.png"
+      if ! result=$(compare_picture "$committed/$name" "$drawn/$name" "$diffs/$dir-$name"); then
         echo "screenshots: $dir/$name differs: $result" >&2
-        failed+=("$dir/$name")
-      elif (( status != 0 )); then
-        echo "screenshots: $dir/$name could not be compared" >&2
         failed+=("$dir/$name")
       fi
     fi

@@ -5,11 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+source tools/preset.sh
 for preset in debug asan release; do
   echo "== $preset"
-  cmake --preset "$preset" > /dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  configure_preset "$preset"
+  build_preset "$preset"
   ctest --preset "$preset" -j "$jobs"
 done
 

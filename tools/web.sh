@@ -40,10 +40,11 @@ export EM_CACHE=$cache/emcache EM_FROZEN_CACHE=
 export NODE_PATH=/usr/share/nodejs
 export DALGONA_WEB_PREFIX=$cache/prefix
 
-export JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+source tools/preset.sh
+export JOBS=$jobs
 bash tools/web/build-libs.sh "$cache"
-cmake --preset emscripten > /dev/null
-cmake --build --preset emscripten -j "$JOBS" --target dalgona dalgona_icons
+configure_preset emscripten
+build_preset emscripten --target dalgona dalgona_icons
 site=build/emscripten/site
 node tools/web/package.mjs build/emscripten/app "$site"
 

@@ -5,34 +5,20 @@
 // options, a clear, the chest room, a fail and the bonus offer. Bytes after
 // the record's first JSON value, which the loader never reads, are driver
 // lines run after the walk.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
-#include "ads/ad_settings.h"
-#include "app/full_scene.h"
-#include "app/game_scene.h"
-#include "data/data_manager.h"
 #include "data/data_save_load.h"
 #include "data/file_io.h"
-#include "engine/driver.h"
-#include "engine/log.h"
-#include "engine/random.h"
-#include "engine/scene_tree.h"
-#include "engine/settings.h"
 #include "game/game_system.h"
+#include "tests/fuzz/whole_game.h"
 
 namespace {
-std::string g_dir;
-
 // Long enough for the walk and some more; a tail asking for days stops here.
 constexpr long long kFramesPerInput = 4000;
 
@@ -135,19 +121,10 @@ size_t RecordEnd(const std::string& text) {
   const auto at = in.tellg();
   return at < 0 ? text.size() : std::min(text.size(), (size_t)at);
 }
-
-void Play(engine::Driver& d, const std::string& script) {
-  std::istringstream in(script);
-  d.Run(in, false);
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_dir = std::filesystem::temp_directory_path() / ("dalgona-fuzz-game-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(g_dir);
-  engine::ApplySettingOverride("save.dir=" + g_dir);
-  engine::ApplySettingOverride("ads.advert_seconds=0.5");
-  std::atexit([] { std::filesystem::remove_all(g_dir); });
+  fuzz::SetUpGame("game");
   return 0;
 }
 
@@ -159,40 +136,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& kept : DataSaveLoad::KeptCopies(path)) std::filesystem::remove(kept);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << Quorv_FileIO::Encrypt(input);
 
-  // Screenshots would write files wherever the input says: those lines are
-  // blanked, found by the driver's own parser.
-  std::istringstream lines(input.substr(RecordEnd(input)));
-  std::string tail, line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    engine::ScriptLine parsed;
-    std::string error;
-    if (engine::Driver::ParseLine(line, ++number, parsed, error) && parsed.command == "screenshot") line.clear();
-    tail += line + "\n";
-  }
-
-  engine::SeedRandom(1);
-  GameSystem::PlayCount = 0;
-  ads::kMode.Set("ready");
-  {
-    engine::SceneTree tree;
-    BuildFullScene(tree);  // the game controller loads the record here
-    std::ostringstream out;
-    engine::Driver d(tree, out);
-    d.SetFrameBudget(kFramesPerInput);
-    Play(d, kMenus);
+  const std::string tail = fuzz::WithoutScreenshots(input.substr(RecordEnd(input)));
+  fuzz::PlayNewGame(kFramesPerInput, [&](engine::Driver& d) {
+    fuzz::Play(d, kMenus);
     // The chest room opens on leaving a clear with three keys.
     if (GameSystem* g = GameSystem::Instance(); g && g->Data.Key < 3) {
       g->Data.Key = 3;
       g->UpdateKeyUI();
     }
-    Play(d, kPlay);
-    Play(d, tail);
-    d.Execute({0, "release", {}});
-    d.RunFrames(1);
-  }
-  DataManager::FlushSaves();
-  engine::TakeLogLines();
-  engine::TakePlayedSounds();
+    fuzz::Play(d, kPlay);
+    fuzz::Play(d, tail);
+  });
   return 0;
 }
