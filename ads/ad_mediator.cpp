@@ -198,6 +198,7 @@ void AdmobManager::LiftRects(float y) {
 void AdmobManager::RequestBanner() {
   if (ads::PrimaryAdNetwork* primary = ads::Primary()) {
     bannerView = primary->CreateBanner(*ads::kBannerUnit, ads::BannerSize::FullWidth, ads::BannerPosition::Bottom);
+    // The banner calls back when the network says, maybe after the manager is gone.
     engine::Ref<AdmobManager> self = this;
     auto later = banner_events_;
     bannerView->on_opening = [self, later] {

@@ -56,18 +56,15 @@ Sprite FingerSprite() {
 
 void AddDecorations(SceneTree& tree, const GameScene& scene) {
   // Under the start text, so it hides with it once play starts.
-  if (Node* before = scene.game ? scene.game->BeforeGame.get() : nullptr) {
-    UiImage& finger = Picture(*before, "FingerHint", FingerSprite(), {0, 95}, {96, 128}, Color::White(), {0.5f, 1});
-    auto& swing = finger.node().Add<MoveAnimation>();
-    swing.X = 150;
-    swing.Speed = 200;
-    swing.rect = finger.node().Get<UiRect>();
-  }
+  UiImage& finger =
+      Picture(*scene.game->BeforeGame, "FingerHint", FingerSprite(), {0, 95}, {96, 128}, Color::White(), {0.5f, 1});
+  auto& swing = finger.node().Add<MoveAnimation>();
+  swing.X = 150;
+  swing.Speed = 200;
+  swing.rect = finger.node().Get<UiRect>();
   if (auto* popup = tree.FindComponent<NewItemPopup>(true)) {
-    if (UiImage* needle = popup->Needle.get()) {
-      auto& rock = needle->node().Add<Rotation>();
-      rock.Angle = 8;
-      rock.Speed = 0.7f;
-    }
+    auto& rock = popup->Needle->node().Add<Rotation>();
+    rock.Angle = 8;
+    rock.Speed = 0.7f;
   }
 }

@@ -97,8 +97,7 @@ class EchoText : public ComponentOf<EchoText> {
   void Update() override {
     const Text* t = node().Get<Text>();
     if (!t) return;
-    for (auto& c : copies)
-      if (Text* copy = c.get()) copy->text = t->text;
+    for (auto& c : copies) c->text = t->text;
   }
   void RemapRefs(const RefRemapper& r) override {
     for (auto& c : copies) r(c);

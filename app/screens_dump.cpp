@@ -92,35 +92,30 @@ int ShownPage(const std::vector<Ref<UiImage>>& dots, const Sprite& on) {
 nlohmann::json SkinShop(const ChooseSkin_Needle& s) {
   static const char* kTabs[] = {"needle", "plate", "timer"};
   nlohmann::json cells = nlohmann::json::array();
-  for (auto& ref : s.Boxes) {
-    const ChooseSkinBox* b = ref.get();
-    if (!b || !b->node().ActiveSelf()) continue;
+  for (auto& b : s.Boxes) {
+    if (!b->node().ActiveSelf()) continue;
     cells.push_back({{"index", b->Index()}, {"lock", On(b->Lock)}, {"red", On(b->Red)}, {"inUse", On(b->InUse)}});
   }
   int keys = 0;
   for (auto& k : s.KeyImages) keys += k && k->sprite.image == s.Key_On.image;
   return {{"tab", kTabs[(int)s.Shown()]},
-          {"page", s.snap ? s.snap->CurrentPage() : -1},
-          {"pages", s.snap ? s.snap->page_count : 0},
+          {"page", s.snap->CurrentPage()},
+          {"pages", s.snap->page_count},
           {"dot", ShownPage(s.Page, s.On)},
           {"cells", cells},
-          {"price", s.UseGemText ? s.UseGemText->text : ""},
+          {"price", s.UseGemText->text},
           {"GemBtn", Shown(s.GemBtn.get())},
           {"AdsBtn", Shown(s.AdsBtn.get())},
           {"GemRedDot", On(s.GemRedDot)},
           {"RedDots", {{"needle", On(s.RedDotNeedle)}, {"plate", On(s.RedDotPlate)}, {"timer", On(s.RedDotTimer)}}},
-          {"SkinFill", s.SkinFill ? R3(s.SkinFill->fill_amount) : 0},
+          {"SkinFill", R3(s.SkinFill->fill_amount)},
           {"Keys", keys}};
 }
 
 nlohmann::json StageSelect(const SelectPopup& p) {
   nlohmann::json cells = nlohmann::json::array();
-  for (auto& ref : p.Boxes) {
-    const StageSelectBox* b = ref.get();
-    if (!b) continue;
-    cells.push_back({{"lock", On(b->Lock)}, {"stars", b->ShownStars()}});
-  }
-  return {{"page", p.snap ? p.snap->CurrentPage() : -1}, {"dot", ShownPage(p.Page, p.On)}, {"cells", cells}};
+  for (auto& b : p.Boxes) cells.push_back({{"lock", On(b->Lock)}, {"stars", b->ShownStars()}});
+  return {{"page", p.snap->CurrentPage()}, {"dot", ShownPage(p.Page, p.On)}, {"cells", cells}};
 }
 
 nlohmann::json ScreensDump() {
@@ -129,7 +124,7 @@ nlohmann::json ScreensDump() {
   if (auto* p = Find<SelectPopup>(); Shown(p)) out["SelectPopup"] = StageSelect(*p);
   if (auto* o = Find<OptionUI>(); Shown(o)) {
     GameSystem* g = GameSystem::Instance();
-    auto pic = [](const Ref<UiImage>& img, const Sprite& on) { return img && img->sprite.image == on.image ? "on" : "off"; };
+    auto pic = [](const Ref<UiImage>& img, const Sprite& on) { return img->sprite.image == on.image ? "on" : "off"; };
     out["OptionUI"] = {{"open", o->IsOpen()},
                        {"Sound", pic(o->SoundImage, o->Sound_On)},
                        {"Vibration", pic(o->VibrationImage, o->Vibration_On)},
@@ -137,8 +132,7 @@ nlohmann::json ScreensDump() {
                        {"VibMuteFlag", g && g->Data.VibMuteFlag}};
   }
   // The play screen's way into the shop.
-  if (GameSystem* g = GameSystem::Instance())
-    if (auto* s = dynamic_cast<ChooseSkin_Needle*>(g->ChooseSkin_Needle.get())) out["RedDotMain"] = On(s->RedDotMain);
+  if (auto* s = Find<ChooseSkin_Needle>()) out["RedDotMain"] = On(s->RedDotMain);
   return out;
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
 #include "engine/sound_effects.h"
+#include "engine/wiring.h"
 
 using namespace engine;
 
@@ -29,27 +30,30 @@ std::vector<Collider2D*> CollidersUnder(Node& n) {
 void Dalgona::Setting(int _Index) {
   LayerSplitter::OutFractures.clear();
   Incols.clear();
-  if (DestructibleLayer* in = InSprite.get())
-    for (Collider2D* c : CollidersUnder(in->node())) Incols.emplace_back(c);
+  for (Collider2D* c : CollidersUnder(InSprite->node())) Incols.emplace_back(c);
   LayerSplitter::GameOverFlag = false;
-  if (DestructibleLayer* line = LineSprite.get()) line->node().SetActive(true);
-  if (DestructibleLayer* in = InSprite.get()) in->node().SetActive(true);
+  LineSprite->node().SetActive(true);
+  InSprite->node().SetActive(true);
   node().local_scale = {1, 1, 1};
   node().name = "Dalgona";
-  if (DalgonaGem* key = Key.get()) key->Setting(_Index);
+  if (DalgonaGem* key = Key.get()) key->Setting(_Index);  // a stage may have no key
   EnableColliders(false);
 }
 
+void Dalgona::NeedWiring(Wiring& w, const std::string& name) const {
+  w.Need(InSprite, (name + ".InSprite").c_str()).Need(OutSprite, (name + ".OutSprite").c_str());
+  w.Need(LineSprite, (name + ".LineSprite").c_str());
+}
+
+// A layer not painted yet counts as untouched.
 float Dalgona::GetDalgonaDamagePercent() {
-  DestructibleLayer* in = InSprite.get();
-  if (!in || !in->Ready()) return 0;
-  return (1.f - (float)in->CurrentSolidCount() / (float)in->OriginalSolidCount()) * 100.f;
+  if (!InSprite->Ready()) return 0;
+  return (1.f - (float)InSprite->CurrentSolidCount() / (float)InSprite->OriginalSolidCount()) * 100.f;
 }
 
 float Dalgona::GetLineClearPercent() {
-  DestructibleLayer* line = LineSprite.get();
-  if (!line || !line->Ready()) return 100;
-  return (float)line->CurrentSolidCount() / (float)line->OriginalSolidCount() * 100.f;
+  if (!LineSprite->Ready()) return 100;
+  return (float)LineSprite->CurrentSolidCount() / (float)LineSprite->OriginalSolidCount() * 100.f;
 }
 
 bool Dalgona::CheckLiveFlag() const { return !LayerSplitter::GameOverFlag; }
@@ -79,8 +83,8 @@ Sequence Dalgona::ClearAsync() {
         if (in && in->IsTouching(*c)) touching = true;
     piece->node().SetActive(touching);
   }
-  if (DestructibleLayer* line = LineSprite.get()) line->node().SetActive(false);
-  if (DestructibleLayer* in = InSprite.get()) in->node().SetActive(false);
+  LineSprite->node().SetActive(false);
+  InSprite->node().SetActive(false);
   CarvingHost* host = CarvingHost::Instance();
   StartSequence(SmallFuncAsync(host ? host->GetClearDalgonaRect() : nullptr));
 }

@@ -2,6 +2,7 @@
 // The candy of one stage: three destructible layers, an optional key item
 // and gem items. The game controller copies a template, calls Setting, polls
 // it every frame and ends it with ClearAsync or FailFracture.
+#include <string>
 #include <vector>
 
 #include "carving/destructible_layer.h"
@@ -11,6 +12,9 @@
 #include "engine/ui.h"
 
 class DalgonaGem;
+namespace engine {
+class Wiring;
+}  // namespace engine
 
 class Dalgona : public engine::ComponentOf<Dalgona> {
  public:
@@ -26,6 +30,8 @@ class Dalgona : public engine::ComponentOf<Dalgona> {
   bool CheckLiveFlag() const;
   void FailFracture();
   engine::Sequence ClearAsync();
+  // Adds the three layers to a check, named under `name`.
+  void NeedWiring(engine::Wiring& w, const std::string& name) const;
 
   void RemapRefs(const engine::RefRemapper& r) override {
     r(InSprite);

@@ -18,13 +18,10 @@ void Needle::Setting() {
 }
 
 void Needle::ChangeNeedleY(float Ypos) {
-  if (Node* n = NeedleObj.get()) n->local_position = {0, std::clamp(Ypos, 0.f, MaxNeedleY), 0};
+  NeedleObj->local_position = {0, std::clamp(Ypos, 0.f, MaxNeedleY), 0};
 }
 
-float Needle::GetNowNeedleY() {
-  Node* n = NeedleObj.get();
-  return n ? n->local_position.y : 0;
-}
+float Needle::GetNowNeedleY() { return NeedleObj->local_position.y; }
 
 bool Needle::GetNeedleTouchFlag() { return GetNowNeedleY() <= 0; }
 

@@ -13,10 +13,11 @@ class Needle : public engine::ComponentOf<Needle> {
  public:
   engine::Ref<engine::SpriteRenderer> NeedleImage;
   engine::NodeRef PointObj;
-  engine::NodeRef NeedleObj;
-  engine::Ref<engine::ParticleEmitter> particle;
+  engine::NodeRef NeedleObj;  // the lift: always wired
+  engine::Ref<engine::ParticleEmitter> particle;  // may be absent: no crumbs
   // Where the needle will cut: a ring on the candy under the cutting point,
-  // full size with the needle raised, shrinking to the tip as it sinks.
+  // full size with the needle raised, shrinking to the tip as it sinks. May
+  // be absent: no ring.
   engine::Ref<engine::SpriteRenderer> Target;
   static constexpr float TargetDownScale = 0.3f;  // of the ring's full size
   engine::Vec2 ClickSize{1, 1};

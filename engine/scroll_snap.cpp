@@ -22,8 +22,7 @@ Node& ScrollSnap::PageNode(int page) const { return *content->Child(ClampPage(pa
 
 void ScrollSnap::SetOffset(float offset) {
   offset_ = offset;
-  if (Node* c = content.get())
-    if (auto* r = c->Get<UiRect>()) r->anchored_position.x = -offset;
+  if (auto* r = content->Get<UiRect>()) r->anchored_position.x = -offset;
 }
 
 void ScrollSnap::SetPage(int page) {

@@ -62,8 +62,17 @@ void GameSystem::CheckPlayWiring() const {
   w.Need(BeforeGame, "BeforeGame").Need(PlayGame, "PlayGame").Need(ClearObj, "ClearObj");
   w.Need(SpecialBtnObj, "SpecialBtnObj").Need(SaveNotice, "SaveNotice");
   w.Need(DalgonaPrefabs, "DalgonaPrefabs").Need(SpecialDalgona, "SpecialDalgona");
-  if (Needle) w.Need(Needle->NeedleImage, "Needle.NeedleImage");
+  if (Needle) w.Need(Needle->NeedleImage, "Needle.NeedleImage").Need(Needle->NeedleObj, "Needle.NeedleObj");
   if (Timer) w.Need(Timer->BG, "Timer.BG");
+  // Every candy template holds a candy with its three layers.
+  auto candy = [&w](const NodeRef& t, const std::string& name) {
+    if (!t) return;
+    const ::Dalgona* d = t->Get<::Dalgona>();
+    w.Need(d, (name + ".Dalgona").c_str());
+    if (d) d->NeedWiring(w, name + ".Dalgona");
+  };
+  for (size_t i = 0; i < DalgonaPrefabs.size(); ++i) candy(DalgonaPrefabs[i], "DalgonaPrefabs[" + std::to_string(i) + "]");
+  candy(SpecialDalgona, "SpecialDalgona");
   w.Check();
 }
 
@@ -144,8 +153,8 @@ void GameSystem::LoadDalgona() {
   if (Index < 0 || Index >= (int)DalgonaPrefabs.size() || !DalgonaPrefabs[Index])
     throw std::out_of_range("no candy template for stage index " + std::to_string(Index));
   Node& copy = tree().Instantiate(*DalgonaPrefabs[Index]);
-  Dalgona = copy.Get<::Dalgona>();
-  if (::Dalgona* d = Dalgona.get()) d->Setting(Index);
+  Dalgona = copy.Get<::Dalgona>();  // every template holds one: checked at start
+  Dalgona->Setting(Index);
   StageText->text = "LEVEL\n" + std::to_string(Index + 1);
   GameTime = TimeLimit(Index);
   Timer->Setting(GameTime);
@@ -180,10 +189,9 @@ void GameSystem::LoadDalgona(int _index) {
 
 void GameSystem::LoadSpecial() {
   DestroyLiveCandy();
-  if (!SpecialDalgona) throw std::logic_error("no special candy template");
   Node& copy = tree().Instantiate(*SpecialDalgona);
   Dalgona = copy.Get<::Dalgona>();
-  if (::Dalgona* d = Dalgona.get()) d->Setting(Index);
+  Dalgona->Setting(Index);
   StageText->text = "LEVEL\nSPECIAL";
   GameTime = 414;
   Timer->Setting(414);
@@ -344,8 +352,7 @@ void GameSystem::AddKey(int _Index) {
 bool GameSystem::KeyTaken(int stage_index) { return MathSystem::GetDictionaryValueOverZero(stage_index, Data.KeyFlags); }
 
 void ShowKeyRow(const std::vector<Ref<UiImage>>& keys, int lit, const Sprite& on, const Sprite& off) {
-  for (size_t i = 0; i < keys.size(); ++i)
-    if (UiImage* k = keys[i].get()) k->sprite = (int)i < lit ? on : off;
+  for (size_t i = 0; i < keys.size(); ++i) keys[i]->sprite = (int)i < lit ? on : off;
 }
 
 void GameSystem::UpdateKeyUI() { ShowKeyRow(KeyImages, Data.Key, Key_On, Key_Off); }

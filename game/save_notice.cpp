@@ -35,7 +35,8 @@ std::pair<std::string, float> Fitted(std::string text, float width) {
 }
 
 // Owns the card's lines and its time on screen; lives on a node that stays
-// active, so hiding the card does not end its own countdown.
+// active, so hiding the card does not end its own countdown. Its builder
+// (below) wires it whole.
 class LoadNotice : public ComponentOf<LoadNotice> {
  public:
   NodeRef Card;
@@ -46,26 +47,21 @@ class LoadNotice : public ComponentOf<LoadNotice> {
   void Start() override {
     const std::vector<std::string> lines = LoadNoticeLines(DataManager::LastLoadNote());
     if (lines.empty()) return;
-    for (size_t i = 0; i < Lines.size(); ++i)
-      if (Text* t = Lines[i].get()) {
-        const std::string line = i < lines.size() ? lines[i] : "";
-        auto [text, size] = Fitted(line, kNoticeWidth - 40);
-        t->text = text;
-        t->font_size = size;
-      }
+    for (size_t i = 0; i < Lines.size(); ++i) {
+      auto [text, size] = Fitted(i < lines.size() ? lines[i] : "", kNoticeWidth - 40);
+      Lines[i]->text = text;
+      Lines[i]->font_size = size;
+    }
     shown_ = lines;
-    if (Node* c = Card.get()) c->SetActive(true);
+    Card->SetActive(true);
     StartSequence(HideLater());
   }
-  nlohmann::json Dump() const {
-    const Node* c = Card.get();
-    return c && c->ActiveInHierarchy() ? nlohmann::json(shown_) : nlohmann::json();
-  }
+  nlohmann::json Dump() const { return Card->ActiveInHierarchy() ? nlohmann::json(shown_) : nlohmann::json(); }
 
  private:
   Sequence HideLater() {
     co_await WaitSeconds{kLoadNoticeSeconds};
-    if (Node* c = Card.get()) c->SetActive(false);
+    Card->SetActive(false);
   }
   std::vector<std::string> shown_;
 };

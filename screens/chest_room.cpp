@@ -26,9 +26,7 @@ void CHESTROOMBox::Setting(std::function<bool()> CanClick, std::function<bool()>
   ClickAct_ = std::move(ClickAct);
   TimerImage_ = std::move(TimerImage);
   btn->RemoveAllListeners();
-  btn->AddListener([self = Ref<CHESTROOMBox>(this)] {
-    if (CHESTROOMBox* box = self.get()) box->Press();
-  });
+  btn->AddListener([this] { Press(); });  // the box's own button: pressed, the box is there
   ClickFlag = false;
   Lock->SetActive(true);
   StopAllSequences();
@@ -37,31 +35,27 @@ void CHESTROOMBox::Setting(std::function<bool()> CanClick, std::function<bool()>
 
 void CHESTROOMBox::RestLid() {
   node().local_scale = {1, 1, 1};
-  if (UiImage* lid = Lid.get()) {
-    lid->node().SetActive(false);
-    lid->node().local_rotation = 0;
-    lid->color.a = 1;
-    if (UiRect* r = lid->node().Get<UiRect>()) r->anchored_position = {0, 0};
-  }
+  Lid->node().SetActive(false);
+  Lid->node().local_rotation = 0;
+  Lid->color.a = 1;
+  if (UiRect* r = Lid->node().Get<UiRect>()) r->anchored_position = {0, 0};
 }
 
 // The lid flies up, turning and fading, while the box pops a little larger
 // and settles.
 Sequence CHESTROOMBox::OpenMotion() {
   RestLid();
-  UiImage* lid = Lid.get();
-  if (lid) lid->node().SetActive(true);
+  UiImage& lid = *Lid;
+  lid.node().SetActive(true);
   const float tilt = EffectRandom(-1, 1) < 0 ? 24.f : -24.f;
   for (float t = 0; t < std::max(kLidSeconds, kPopSeconds); t += (float)GameTime().delta) {
     const float pop = std::clamp(t / kPopSeconds, 0.f, 1.f);
     const float s = 1 + (kPopScale - 1) * std::sin(3.14159265f * pop);
     node().local_scale = {s, s, 1};
-    if ((lid = Lid.get())) {
-      const float u = std::clamp(t / kLidSeconds, 0.f, 1.f);
-      if (UiRect* r = lid->node().Get<UiRect>()) r->anchored_position = {tilt * 1.5f * u, 150 * u - 60 * u * u};
-      lid->node().local_rotation = tilt * u;
-      lid->color.a = 1 - u * u;
-    }
+    const float u = std::clamp(t / kLidSeconds, 0.f, 1.f);
+    if (UiRect* r = lid.node().Get<UiRect>()) r->anchored_position = {tilt * 1.5f * u, 150 * u - 60 * u * u};
+    lid.node().local_rotation = tilt * u;
+    lid.color.a = 1 - u * u;
     co_await NextFrame{};
   }
   RestLid();
@@ -97,7 +91,7 @@ void CHESTROOMPopup::CheckWiring() const {
       const std::string box = "Boxes[" + std::to_string(i) + "].";
       w.Need(b->btn, (box + "btn").c_str()).Need(b->Lock, (box + "Lock").c_str());
       w.Need(b->TImer, (box + "TImer").c_str()).Need(b->Gem, (box + "Gem").c_str());
-      w.Need(b->GemText, (box + "GemText").c_str());
+      w.Need(b->GemText, (box + "GemText").c_str()).Need(b->Lid, (box + "Lid").c_str());
     }
   w.Check();
 }
@@ -118,13 +112,9 @@ void CHESTROOMPopup::Open() {
   TimerIndex = MathSystem::GetRandom(free);
   const Sprite prize = g->TimerImages[TimerIndex];
 
-  Ref<CHESTROOMPopup> self = this;
+  // Run by the room's own boxes: when one is pressed, the room is there.
   for (auto& box : Boxes)
-    box->Setting([self] { return self && self->CanOpen(); }, [self] { return self && self->GetGift(); },
-                 [self] {
-                   if (CHESTROOMPopup* room = self.get()) room->ClickBox();
-                 },
-                 prize);
+    box->Setting([this] { return CanOpen(); }, [this] { return GetGift(); }, [this] { ClickBox(); }, prize);
   RewardImage->sprite = prize;
   UpdateKeyUI();
   node().SetActive(true);

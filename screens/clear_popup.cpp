@@ -144,8 +144,7 @@ void ClearPopup::CloseBtn() {
       data.GiftSkinValue = 0;
       data.GiftCount = SaturatingAdd(data.GiftCount, 1);
       g->GetNewNeedle(pick);
-      if (g->Data.GiftCount >= 2)
-        if (::NewPlatePopup* p = NewPlatePopup.get()) p->Open();
+      if (g->Data.GiftCount >= 2) NewPlatePopup->Open();
     }
   }
 
@@ -155,6 +154,6 @@ void ClearPopup::CloseBtn() {
     g->Data.Key = 0;
     DataManager::SaveLocalPlayerData();
     g->UpdateKeyUI();
-    if (ChestRoomApi* room = g->ChestRoomPopup.get()) room->Open();
+    g->ChestRoomPopup->Open();
   }
 }

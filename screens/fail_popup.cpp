@@ -98,7 +98,8 @@ void BonusPopup::Open() {
   AdBtn->RemoveAllListeners();
   AdBtn->AddListener([self = Ref<BonusPopup>(this), btn = AdBtn] {
     ShowRewardAds([self, btn] {
-      // Unhooked first: a second reward cannot come from this opening.
+      // Unhooked first: a second reward cannot come from this opening. The
+      // advert ends later, when the screen may be gone.
       if (Button* ad = btn.get()) ad->RemoveAllListeners();
       if (GameSystem* g = GameSystem::Instance()) g->AddGem(BonusGems);
       if (BonusPopup* p = self.get()) p->Out();

@@ -30,14 +30,6 @@ Node& Hidden(Node& n) {
   return n;
 }
 
-template <class T, class F>
-void OnPress(Button& b, T& target, F f) {
-  Ref<T> self = &target;
-  b.AddListener([self, f] {
-    if (T* t = self.get()) f(*t);
-  });
-}
-
 // A row of page dots centred at `at`; one per page.
 std::vector<Ref<UiImage>> PageDots(Node& parent, Vec2 at, int pages) {
   std::vector<Ref<UiImage>> dots;
@@ -185,16 +177,12 @@ ChooseSkin_Needle& BuildSkinShop(Node& popups, GameSystem& game, const content::
   shop.cells_per_page = per_page;
   for (int i = 0; i < cells; ++i) shop.Boxes.emplace_back(&BuildSkinCell(view, i, art));
   BuildShopPages(card, shop, pages);
-  view.on_page_changed = [ref = Ref<ChooseSkin_Needle>(&shop)](int p) {
-    if (ChooseSkin_Needle* s = ref.get()) s->ChangePageEvent(p);
-  };
+  view.on_page_changed = [&shop](int p) { shop.ChangePageEvent(p); };  // the view is the shop's own
   BuildShopOffers(card, shop, art);
   Label(card, "Hint", "Tap a skin you own to use it", 38, {0, -605}, {900, 56}, colors::kSoftText);
   auto& close = MakeButton(card, "CloseBtn", "ChooseSkin_Needle/CloseBtn", "CLOSE", {0, -705}, {420, 110},
                            colors::kDecline);
-  close.AddListener([r = NodeRef(&root)] {
-    if (Node* n = r.get()) n->SetActive(false);
-  });
+  OnPress(close, shop, [](ChooseSkin_Needle& s) { s.node().SetActive(false); });
   Hidden(root);
   game.ChooseSkin_Needle = &shop;
   return shop;
@@ -244,14 +232,10 @@ SelectPopup& BuildStageSelect(Node& popups, GameSystem& game, const content::Art
   popup.Page = PageDots(card, {0, -515}, pages);
   popup.On = PageDotOn();
   popup.Off = PageDotOff();
-  view.on_page_changed = [ref = Ref<SelectPopup>(&popup)](int p) {
-    if (SelectPopup* s = ref.get()) s->ChangePageEvent(p);
-  };
+  view.on_page_changed = [&popup](int p) { popup.ChangePageEvent(p); };  // the view is the screen's own
   Label(card, "Hint", "Swipe for more stages", 38, {0, -585}, {900, 56}, colors::kSoftText);
   auto& close = MakeButton(card, "CloseBtn", "SelectPopup/CloseBtn", "CLOSE", {0, -695}, {420, 110}, colors::kDecline);
-  close.AddListener([r = NodeRef(&root)] {
-    if (Node* n = r.get()) n->SetActive(false);
-  });
+  OnPress(close, popup, [](SelectPopup& s) { s.node().SetActive(false); });
   Hidden(root);
   return popup;
 }
@@ -292,14 +276,13 @@ OptionUI& BuildOptions(Node& popups) {
 // The shop and stage selection open only from the waiting play screen, so
 // no countdown runs behind them.
 void BuildOpeners(GameSystem& game, ChooseSkin_Needle& shop, SelectPopup& stages, const content::Art& art) {
-  Node* before = game.BeforeGame.get();
-  if (!before) return;
+  Node& before = *game.BeforeGame;  // checked when the play screen was built
   // Either side of the finish control, which later stages show from the start.
   // Icon and label centred together, a clear gap between them.
   auto opener = [&](const char* name, const char* text, float x, const Sprite& icon) -> Button& {
     const Vec2 size{270, 120};
     const float icon_size = 52, gap = 16;
-    auto& b = MakeButton(*before, name, std::string("Hud/") + name, text, {x, -120}, size, colors::kOnward);
+    auto& b = MakeButton(before, name, std::string("Hud/") + name, text, {x, -120}, size, colors::kOnward);
     Text& label = ButtonLabel(b);
     label.font_size = 40;
     float text_w = MeasureText(text, label.font_size, label.bold).x;
@@ -323,5 +306,8 @@ Menus BuildMenus(GameSystem& game, Node& popups, const content::Art& art) {
   m.stages = &BuildStageSelect(popups, game, art);
   m.shop = &BuildSkinShop(popups, game, art);
   BuildOpeners(game, *m.shop, *m.stages, art);
+  m.options->CheckWiring();
+  m.stages->CheckWiring();
+  m.shop->CheckWiring();
   return m;
 }

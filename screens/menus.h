@@ -19,5 +19,6 @@ struct Menus {
   OptionUI* options = nullptr;
 };
 
-// Also sets the controller's reference to the shop.
+// Also sets the controller's reference to the shop. Throws an
+// engine::WiringError naming any reference a menu was left without.
 Menus BuildMenus(GameSystem& game, engine::Node& popups, const content::Art& art);

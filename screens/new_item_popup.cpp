@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/wiring.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
 #include "screens/widgets.h"
@@ -20,14 +21,12 @@ void NewItemPopup::Show(Kind kind, int _Index) {
   if (!g) return;
   const std::vector<Sprite>& sprites =
       kind == Kind::Needle ? g->NeedleImages : kind == Kind::Plate ? g->PlateImages : g->TimerImages;
-  UiImage* shown = (kind == Kind::Needle ? Needle : kind == Kind::Plate ? Plate : TImer).get();
-  if (shown && _Index >= 0 && _Index < (int)sprites.size()) shown->sprite = sprites[_Index];
-  for (UiImage* img : {Needle.get(), Plate.get(), TImer.get()})
-    if (img) img->node().SetActive(img == shown);
+  UiImage& shown = *(kind == Kind::Needle ? Needle : kind == Kind::Plate ? Plate : TImer);
+  if (_Index >= 0 && _Index < (int)sprites.size()) shown.sprite = sprites[_Index];
+  for (UiImage* img : {Needle.get(), Plate.get(), TImer.get()}) img->node().SetActive(img == &shown);
   const char* name = kind == Kind::Needle ? "needle" : kind == Kind::Plate ? "plate" : "timer";
   showing_ = std::string(name) + " " + std::to_string(_Index);
-  if (Text* t = KindText.get())
-    t->text = kind == Kind::Needle ? "NEW NEEDLE" : kind == Kind::Plate ? "NEW PLATE" : "NEW TIMER";
+  KindText->text = kind == Kind::Needle ? "NEW NEEDLE" : kind == Kind::Plate ? "NEW PLATE" : "NEW TIMER";
   // An announcement goes over whatever else is open, so it is seen first.
   node().SetAsLastSibling();
   node().SetActive(true);
@@ -35,8 +34,12 @@ void NewItemPopup::Show(Kind kind, int _Index) {
 
 void NewItemPopup::Close() {
   if (GameSystem* g = GameSystem::Instance())
-    if (SkinShopApi* shop = g->ChooseSkin_Needle.get()) shop->UpdateRedDot();
+    if (SkinShopApi* shop = g->ChooseSkin_Needle.get()) shop->UpdateRedDot();  // none with the play screen alone
   node().SetActive(false);
+}
+
+void NewItemPopup::CheckWiring() const {
+  Wiring("NewItemPopup").Need(Needle, "Needle").Need(Plate, "Plate").Need(TImer, "TImer").Need(KindText, "KindText").Check();
 }
 
 void NewPlatePopup::Open() {
@@ -49,21 +52,23 @@ void NewPlatePopup::Open() {
   const int plate = MathSystem::GetRandom(free);
   StopAllSequences();  // opened again while shown: the reveal starts afresh
 
-  if (Button* b = Adsbtn.get()) b->RemoveAllListeners();
-  if (UiImage* img = image.get()) img->sprite = g->PlateImages[plate];
-  if (Button* b = Adsbtn.get()) {
-    Ref<NewPlatePopup> self = this;
-    b->AddListener([self, plate] {
-      ShowRewardAds([self, plate] {
-        if (GameSystem* gs = GameSystem::Instance()) gs->GetNewPlate(plate);
-        if (NewPlatePopup* p = self.get()) p->node().SetActive(false);
-      });
+  image->sprite = g->PlateImages[plate];
+  Adsbtn->RemoveAllListeners();
+  Adsbtn->AddListener([self = Ref<NewPlatePopup>(this), plate] {
+    ShowRewardAds([self, plate] {
+      if (GameSystem* gs = GameSystem::Instance()) gs->GetNewPlate(plate);
+      // The advert ends later: the popup may be gone by then.
+      if (NewPlatePopup* p = self.get()) p->node().SetActive(false);
     });
-  }
-  if (Button* b = Adsbtn.get()) b->node().SetActive(false);
-  if (Button* b = LoseBtn.get()) b->node().SetActive(false);
+  });
+  Adsbtn->node().SetActive(false);
+  LoseBtn->node().SetActive(false);
   node().SetActive(true);
   StartSequence(OpenAsync());
 }
 
 Sequence NewPlatePopup::OpenAsync() { return RevealOfferThenWayOn(0.5, NodeOf(Adsbtn), NodeOf(LoseBtn)); }
+
+void NewPlatePopup::CheckWiring() const {
+  Wiring("NewPlatePopup").Need(image, "image").Need(Adsbtn, "Adsbtn").Need(LoseBtn, "LoseBtn").Check();
+}

@@ -19,6 +19,8 @@ class NewItemPopup : public engine::ComponentOf<NewItemPopup, NewItemPopupApi> {
   void OpenPlate(int _Index) override;
   void OpenTimer(int _Index) override;
   void Close();
+  // Throws naming each reference the build left unwired.
+  void CheckWiring() const;
 
   // "needle 3", "plate 10", "timer 2": what the last opener showed.
   const std::string& Showing() const { return showing_; }
@@ -37,6 +39,8 @@ class NewPlatePopup : public engine::ComponentOf<NewPlatePopup> {
   engine::Ref<engine::Button> LoseBtn;
 
   void Open();
+  // Throws naming each reference the build left unwired.
+  void CheckWiring() const;
 
  private:
   engine::Sequence OpenAsync();

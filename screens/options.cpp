@@ -1,6 +1,7 @@
 #include "screens/options.h"
 
 #include "data/data_manager.h"
+#include "engine/wiring.h"
 #include "game/game_system.h"
 
 using namespace engine;
@@ -9,7 +10,7 @@ void OptionUI::Start() {
   Flag = false;
   SettingSound();
   SettingVibration();
-  if (Node* o = Obj.get()) o->SetActive(Flag);
+  Obj->SetActive(Flag);
 }
 
 void OptionUI::PressSound() {
@@ -31,15 +32,19 @@ void OptionUI::PressViration() {
 
 void OptionUI::PressBtn() {
   Flag = !Flag;
-  if (Node* o = Obj.get()) o->SetActive(Flag);
+  Obj->SetActive(Flag);
 }
 
 void OptionUI::SettingSound() {
   GameSystem* g = GameSystem::Instance();
-  if (UiImage* img = SoundImage.get()) img->sprite = g && g->Data.SoundMuteFlag ? Sound_Off : Sound_On;
+  SoundImage->sprite = g && g->Data.SoundMuteFlag ? Sound_Off : Sound_On;
 }
 
 void OptionUI::SettingVibration() {
   GameSystem* g = GameSystem::Instance();
-  if (UiImage* img = VibrationImage.get()) img->sprite = g && g->Data.VibMuteFlag ? Vibration_Off : Vibration_On;
+  VibrationImage->sprite = g && g->Data.VibMuteFlag ? Vibration_Off : Vibration_On;
+}
+
+void OptionUI::CheckWiring() const {
+  Wiring("OptionUI").Need(SoundImage, "SoundImage").Need(VibrationImage, "VibrationImage").Need(Obj, "Obj").Check();
 }

@@ -16,6 +16,8 @@ class OptionUI : public engine::ComponentOf<OptionUI> {
   void PressViration();
   void PressBtn();
   void Start() override;
+  // Throws naming each reference the build left unwired.
+  void CheckWiring() const;
 
   bool IsOpen() const { return Flag; }
 

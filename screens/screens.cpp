@@ -90,10 +90,7 @@ ClearPopup& BuildClear(Node& popups, GameSystem& game, const content::Art& art, 
   clear.AdsLabel = &ButtonLabel(ads);
   Hidden(ads.node());
   auto& next = MakeButton(card, "NextObj", "ClearPopup/NextObj", "NEXT", {0, -670}, {460, 120}, colors::kOnward);
-  Ref<ClearPopup> self = &clear;
-  next.AddListener([self] {
-    if (ClearPopup* p = self.get()) p->CloseBtn();
-  });
+  OnPress(next, clear, [](ClearPopup& p) { p.CloseBtn(); });
   clear.NextObj = &Hidden(next.node());
 
   auto& sound = root.tree().CreateNode("Sound", &root).Add<AudioSource>();
@@ -123,10 +120,7 @@ FailPopup& BuildFail(Node& popups, GameSystem& game, const content::Sounds& soun
   fail.AdPopup = &ad;
   Hidden(ad.node());
   auto& retry = MakeButton(card, "RetryObj", "FailPopup/RetryObj", "RETRY", {0, -590}, {460, 130}, colors::kOnward);
-  Ref<FailPopup> self = &fail;
-  retry.AddListener([self] {
-    if (FailPopup* p = self.get()) p->ReTryBtn();
-  });
+  OnPress(retry, fail, [](FailPopup& p) { p.ReTryBtn(); });
   fail.RetryObj = &Hidden(retry.node());
 
   auto& before = root.tree().CreateNode("Sound", &root).Add<AudioSource>();
@@ -150,10 +144,7 @@ BonusPopup& BuildBonus(Node& popups, const content::Art& art) {
   bonus.AdBtn = &ad;
   Hidden(ad.node());
   auto& out = MakeButton(card, "OutObj", "BonusPopup/OutObj", "NO THANKS", {0, -335}, {400, 100}, colors::kDecline);
-  Ref<BonusPopup> self = &bonus;
-  out.AddListener([self] {
-    if (BonusPopup* p = self.get()) p->Out();
-  });
+  OnPress(out, bonus, [](BonusPopup& p) { p.Out(); });
   bonus.OutObj = &Hidden(out.node());
   Hidden(root);
   return bonus;
@@ -218,13 +209,8 @@ CHESTROOMPopup& BuildChestRoom(Node& popups, const content::Art& art) {
   auto& next = MakeButton(card, "NextBtn", "CHESTROOMPopup/NextBtn", "LEAVE", {0, -735}, {420, 110}, colors::kOnward);
   room.NextBtn = &next;
   Hidden(next.node());
-  Ref<CHESTROOMPopup> self = &room;
-  ad.AddListener([self] {
-    if (CHESTROOMPopup* p = self.get()) p->ShowAd();
-  });
-  next.AddListener([self] {
-    if (CHESTROOMPopup* p = self.get()) p->Close();
-  });
+  OnPress(ad, room, [](CHESTROOMPopup& p) { p.ShowAd(); });
+  OnPress(next, room, [](CHESTROOMPopup& p) { p.Close(); });
   Hidden(root);
   return room;
 }
@@ -241,10 +227,7 @@ NewPlatePopup& BuildNewPlate(Node& popups) {
   Hidden(ad.node());
   auto& lose = MakeButton(card, "LoseBtn", "NewPlatePopup/LoseBtn", "NO THANKS", {0, -335}, {400, 100},
                           colors::kDecline);
-  Ref<NewPlatePopup> self = &popup;
-  lose.AddListener([self] {
-    if (NewPlatePopup* p = self.get()) p->node().SetActive(false);
-  });
+  OnPress(lose, popup, [](NewPlatePopup& p) { p.node().SetActive(false); });
   popup.LoseBtn = &lose;
   Hidden(lose.node());
   Hidden(root);
@@ -265,10 +248,7 @@ NewItemPopup& BuildNewItem(Node& popups) {
     Hidden(img->node());
   }
   auto& close = MakeButton(card, "CloseBtn", "NewItemPopup/CloseBtn", "OK", {0, -335}, {400, 120}, colors::kOnward);
-  Ref<NewItemPopup> self = &popup;
-  close.AddListener([self] {
-    if (NewItemPopup* p = self.get()) p->Close();
-  });
+  OnPress(close, popup, [](NewItemPopup& p) { p.Close(); });
   Hidden(root);
   return popup;
 }
@@ -276,10 +256,7 @@ NewItemPopup& BuildNewItem(Node& popups) {
 // The play screen's way to the bonus offer, beside the wallet.
 void BuildBonusOpener(Node& popups, BonusPopup& bonus) {
   auto& b = MakeButton(popups, "BonusBtn", "Hud/BonusBtn", "FREE", {485, -70}, {150, 90}, colors::kAdvert, {0, 1});
-  Ref<BonusPopup> target = &bonus;
-  b.AddListener([target] {
-    if (BonusPopup* p = target.get()) p->Open();
-  });
+  OnPress(b, bonus, [](BonusPopup& p) { p.Open(); });
 }
 
 }  // namespace
@@ -308,5 +285,7 @@ Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art, co
   s.fail->CheckWiring();
   s.bonus->CheckWiring();
   s.chest_room->CheckWiring();
+  s.new_plate->CheckWiring();
+  s.new_item->CheckWiring();
   return s;
 }

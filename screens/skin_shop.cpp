@@ -6,6 +6,7 @@
 #include "data/data_manager.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
+#include "engine/wiring.h"
 #include "support/math_system.h"
 
 using namespace engine;
@@ -41,9 +42,7 @@ int IndexInUse(const PlayerData& d, Skin kind) {
   return kind == Skin::Needle ? d.NeedleIndex : kind == Skin::Plate ? d.PlateIndex : d.TimerIndex;
 }
 
-void Show(const NodeRef& n, bool shown) {
-  if (Node* node = n.get()) node->SetActive(shown);
-}
+void Show(const NodeRef& n, bool shown) { n->SetActive(shown); }
 
 // The gem plates not owned and the advert plates not owned, in index order.
 void LockedPlates(const GameSystem& g, std::vector<int>& gem, std::vector<int>& ads) {
@@ -76,37 +75,38 @@ void ChooseSkinBox::Setting(Skin kind, int _Index, std::function<void()> _act) {
   // The tabs have different numbers of skins; a cell past this kind's stays empty.
   const bool exists = _Index >= 0 && _Index < (int)info.sprites.size();
   node().SetActive(exists);
-  if (Button* b = btn.get()) b->RemoveAllListeners();
+  btn->RemoveAllListeners();
   if (!exists) return;
 
-  if (UiImage* img = Image.get()) {
-    const Sprite& s = info.sprites[_Index];
-    img->sprite = s;
-    img->node().local_position = {0, 0, 0};
-    img->node().local_scale = {info.scale, info.scale, info.scale};
-    if (auto* r = img->node().Get<UiRect>(); r && s.Valid()) {
-      r->anchored_position = {0, 0};
-      r->size_delta = {(float)s.image->width, (float)s.image->height};
-    }
+  const Sprite& s = info.sprites[_Index];
+  Image->sprite = s;
+  Image->node().local_position = {0, 0, 0};
+  Image->node().local_scale = {info.scale, info.scale, info.scale};
+  if (auto* r = Image->node().Get<UiRect>(); r && s.Valid()) {
+    r->anchored_position = {0, 0};
+    r->size_delta = {(float)s.image->width, (float)s.image->height};
   }
-  if (Text* f = Face.get()) f->node().SetActive(kind == Skin::Timer);
+  Face->node().SetActive(kind == Skin::Timer);
   Show(Lock, !MathSystem::GetDictionaryValueOverZero(_Index, info.have));
-  if (Node* l = Lock.get()) l->local_rotation = 0;  // a shake cut short by closing the shop
+  Lock->local_rotation = 0;  // a shake cut short by closing the shop
   Show(Red, MathSystem::GetDictionaryValueOverZero(_Index, info.red));
   MarkInUse();
 
-  if (Button* b = btn.get()) {
-    Ref<ChooseSkinBox> self = this;
-    b->AddListener([self, kind, _Index, act = std::move(_act)] {
-      GameSystem* gs = GameSystem::Instance();
-      if (!gs) return;
-      Equip(*gs, kind, _Index);
-      Info(*gs, kind).red.erase(_Index);
-      DataManager::SaveLocalPlayerData();
-      if (ChooseSkinBox* box = self.get()) Show(box->Red, false);
-      if (act) act();
-    });
-  }
+  // The cell's own button: pressed, the cell is there.
+  btn->AddListener([this, kind, _Index, act = std::move(_act)] {
+    GameSystem* gs = GameSystem::Instance();
+    if (!gs) return;
+    Equip(*gs, kind, _Index);
+    Info(*gs, kind).red.erase(_Index);
+    DataManager::SaveLocalPlayerData();
+    Show(Red, false);
+    if (act) act();
+  });
+}
+
+void ChooseSkinBox::NeedWiring(Wiring& w, const std::string& name) const {
+  w.Need(Image, (name + ".Image").c_str()).Need(Lock, (name + ".Lock").c_str()).Need(Red, (name + ".Red").c_str());
+  w.Need(btn, (name + ".btn").c_str()).Need(InUse, (name + ".InUse").c_str()).Need(Face, (name + ".Face").c_str());
 }
 
 void ChooseSkinBox::MarkInUse() {
@@ -123,7 +123,7 @@ Sequence ChooseSkinBox::ShakeAsync() {
   // A quick left-right wobble, about a quarter of a second.
   static constexpr float kAngles[] = {14, -12, 9, -6, 3, 0};
   for (float a : kAngles) {
-    if (Node* l = Lock.get()) l->local_rotation = a;
+    Lock->local_rotation = a;
     co_await WaitSeconds{0.04};
   }
 }
@@ -138,85 +138,74 @@ int ChooseSkin_Needle::GetGem(int _Count) {
   return 1550;  // step 3, and a step below 0 (plate 0 not owned)
 }
 
+// Run by the shop's own cells: when one is pressed, the shop is there.
 std::function<void()> ChooseSkin_Needle::Refresh() {
-  Ref<ChooseSkin_Needle> self = this;
-  return [self] {
-    if (ChooseSkin_Needle* s = self.get()) {
-      s->UpdateRedDot();
-      for (auto& b : s->Boxes)
-        if (b) b->MarkInUse();
-    }
+  return [this] {
+    UpdateRedDot();
+    for (auto& b : Boxes) b->MarkInUse();
   };
 }
 
 void ChooseSkin_Needle::SetUpCells(Skin kind) {
   for (size_t i = 0; i < Boxes.size(); ++i) {
-    ChooseSkinBox* box = Boxes[i].get();
-    if (!box) continue;
-    if (kind == Skin::Needle) box->SettingNeedle((int)i, Refresh());
-    if (kind == Skin::Plate) box->SettingPlate((int)i, Refresh());
-    if (kind == Skin::Timer) box->SettingTimer((int)i, Refresh());
+    ChooseSkinBox& box = *Boxes[i];
+    if (kind == Skin::Needle) box.SettingNeedle((int)i, Refresh());
+    if (kind == Skin::Plate) box.SettingPlate((int)i, Refresh());
+    if (kind == Skin::Timer) box.SettingTimer((int)i, Refresh());
   }
   FitPages(kind);
 }
 
 // As many pages as the tab's skins fill; the dots and arrows follow.
 void ChooseSkin_Needle::FitPages(Skin kind) {
-  ScrollSnap* view = snap.get();
   GameSystem* g = GameSystem::Instance();
-  if (!view || !g) return;
+  if (!g) return;
   const int cells = std::min((int)Boxes.size(), (int)Info(*g, kind).sprites.size());
   const int per_page = std::max(1, cells_per_page);
-  view->page_count = std::clamp((cells + per_page - 1) / per_page, 1, std::max(1, (int)Page.size()));
+  const int pages = snap->page_count = std::clamp((cells + per_page - 1) / per_page, 1, std::max(1, (int)Page.size()));
   // One page needs no dots.
-  for (size_t i = 0; i < Page.size(); ++i)
-    if (UiImage* dot = Page[i].get()) dot->node().SetActive(view->page_count > 1 && (int)i < view->page_count);
+  for (size_t i = 0; i < Page.size(); ++i) Page[i]->node().SetActive(pages > 1 && (int)i < pages);
+  // The last page has no arrow onwards.
   for (size_t i = 0; i < Btns.size(); ++i)
-    if (Node* b = Btns[i].get())
-      if (Node* next = b->FindChild("Next")) next->SetActive((int)i + 1 < view->page_count);
+    if (Node* next = Btns[i]->FindChild("Next")) next->SetActive((int)i + 1 < pages);
 }
 
 void ChooseSkin_Needle::Open() {
   GameSystem* g = GameSystem::Instance();
   if (!g) return;
   SetUpCells(Skin::Needle);
-  if (ScrollSnap* view = snap.get()) {
-    view->GoToPage(0);
-    ChangePageEvent(view->CurrentPage());
-  }
+  snap->GoToPage(0);
+  ChangePageEvent(snap->CurrentPage());
   SettingSkin(Skin::Needle);
-  if (UiImage* f = SkinFill.get()) f->fill_amount = GameSystem::GiftFill(g->Data.GiftSkinValue);
+  SkinFill->fill_amount = GameSystem::GiftFill(g->Data.GiftSkinValue);
 
   LockedPlates(*g, GemLastPlate, AdsLastPlate);
   price_ = NextGemPlatePrice(GemLastPlate);
-  Ref<ChooseSkin_Needle> self = this;
-  if (Button* b = GemBtn.get()) {
-    b->RemoveAllListeners();
-    if (!GemLastPlate.empty())
-      b->AddListener([self, price = price_, plates = GemLastPlate] {
-        GameSystem* gs = GameSystem::Instance();
-        if (!gs || gs->Data.Gem < price) return;
-        gs->MinusGem(price);
+  // The shop's own buttons: pressed, the shop is there.
+  GemBtn->RemoveAllListeners();
+  if (!GemLastPlate.empty())
+    GemBtn->AddListener([this, price = price_, plates = GemLastPlate] {
+      GameSystem* gs = GameSystem::Instance();
+      if (!gs || gs->Data.Gem < price) return;
+      gs->MinusGem(price);
+      const int plate = MathSystem::GetRandom(plates);
+      gs->GetNewPlate(plate);
+      Granted(plate);
+    });
+  GemBtn->node().SetActive(!GemLastPlate.empty());
+  AdsBtn->RemoveAllListeners();
+  if (!AdsLastPlate.empty())
+    AdsBtn->AddListener([self = Ref<ChooseSkin_Needle>(this), plates = AdsLastPlate] {
+      ShowRewardAds([self, plates] {
         const int plate = MathSystem::GetRandom(plates);
-        gs->GetNewPlate(plate);
+        if (GameSystem* gs = GameSystem::Instance()) gs->GetNewPlate(plate);
+        // The advert ends later: the shop may be gone by then.
         if (ChooseSkin_Needle* s = self.get()) s->Granted(plate);
       });
-    b->node().SetActive(!GemLastPlate.empty());
-  }
-  if (Button* b = AdsBtn.get()) {
-    b->RemoveAllListeners();
-    if (!AdsLastPlate.empty())
-      b->AddListener([self, plates = AdsLastPlate] {
-        ShowRewardAds([self, plates] {
-          const int plate = MathSystem::GetRandom(plates);
-          if (GameSystem* gs = GameSystem::Instance()) gs->GetNewPlate(plate);
-          if (ChooseSkin_Needle* s = self.get()) s->Granted(plate);
-        });
-      });
-    b->node().SetActive(!AdsLastPlate.empty());
-  }
+    });
+  AdsBtn->node().SetActive(!AdsLastPlate.empty());
   Show(GemRedDot, g->Data.Gem >= price_);
-  if (Text* t = UseGemText.get()) t->text = std::to_string(price_);
+  UseGemText->text = std::to_string(price_);
   ShowKeyRow(KeyImages, g->Data.Key, Key_On, Key_Off);
   node().SetActive(true);
 }
@@ -234,10 +223,8 @@ void ChooseSkin_Needle::SettingTimer() { SwitchTo(Skin::Timer); }
 void ChooseSkin_Needle::SwitchTo(Skin kind) {
   if (skin == kind) return;
   SetUpCells(kind);
-  if (ScrollSnap* view = snap.get()) {
-    view->GoToPage(0);
-    ChangePageEvent(view->CurrentPage());
-  }
+  snap->GoToPage(0);
+  ChangePageEvent(snap->CurrentPage());
   SettingSkin(kind);
 }
 
@@ -249,9 +236,20 @@ void ChooseSkin_Needle::SettingSkin(Skin _skin) {
 }
 
 void ChooseSkin_Needle::ChangePageEvent(int _index) {
-  for (size_t i = 0; i < Page.size(); ++i)
-    if (UiImage* dot = Page[i].get()) dot->sprite = (int)i == _index ? On : Off;
+  for (size_t i = 0; i < Page.size(); ++i) Page[i]->sprite = (int)i == _index ? On : Off;
   for (size_t i = 0; i < Btns.size(); ++i) Show(Btns[i], (int)i == _index);
+}
+
+void ChooseSkin_Needle::CheckWiring() const {
+  Wiring w("ChooseSkin_Needle");
+  w.Need(NeedleObj, "NeedleObj").Need(PlateObj, "PlateObj").Need(TimerObj, "TimerObj").Need(snap, "snap");
+  w.Need(Boxes, "Boxes").Need(Btns, "Btns").Need(Page, "Page").Need(KeyImages, "KeyImages");
+  w.Need(RedDotNeedle, "RedDotNeedle").Need(RedDotPlate, "RedDotPlate").Need(RedDotTimer, "RedDotTimer");
+  w.Need(RedDotMain, "RedDotMain").Need(SkinFill, "SkinFill").Need(UseGemText, "UseGemText");
+  w.Need(GemBtn, "GemBtn").Need(AdsBtn, "AdsBtn").Need(GemRedDot, "GemRedDot");
+  for (size_t i = 0; i < Boxes.size(); ++i)
+    if (Boxes[i]) Boxes[i]->NeedWiring(w, "Boxes[" + std::to_string(i) + "]");
+  w.Check();
 }
 
 bool ChooseSkin_Needle::NeedleRedDot() const {

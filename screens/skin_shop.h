@@ -4,6 +4,7 @@
 // one for gems at a rising price, one for a rewarded advert. Red dots mark
 // new skins and an affordable plate.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/node.h"
@@ -11,6 +12,10 @@
 #include "engine/sequence.h"
 #include "engine/ui.h"
 #include "game/screen_api.h"
+
+namespace engine {
+class Wiring;
+}  // namespace engine
 
 enum class Skin { Needle = 0, Plate = 1, Timer = 2 };
 
@@ -34,6 +39,8 @@ class ChooseSkinBox : public engine::ComponentOf<ChooseSkinBox> {
   void ShakeLock();
   Skin Kind() const { return kind_; }
   int Index() const { return index_; }
+  // Adds the cell's references to the shop's check, named under `name`.
+  void NeedWiring(engine::Wiring& w, const std::string& name) const;
 
  private:
   void Setting(Skin kind, int _Index, std::function<void()> _act);
@@ -72,6 +79,8 @@ class ChooseSkin_Needle : public engine::ComponentOf<ChooseSkin_Needle, SkinShop
   bool PlateRedDot() const;
   bool TimerRedDot() const;
   void UpdateRedDot() override;
+  // Throws naming each reference the build left unwired (its cells' too).
+  void CheckWiring() const;
 
   static int GetGem(int _Count);
 

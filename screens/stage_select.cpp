@@ -9,6 +9,7 @@
 #include "content/paint.h"
 #include "content/stages.h"
 #include "engine/render2d.h"
+#include "engine/wiring.h"
 #include "game/game_system.h"
 #include "support/math_system.h"
 
@@ -45,32 +46,32 @@ Sprite ShapeThumbnail(int stage) {
 void StageSelectBox::Setting(int _Index, std::function<void()> _act) {
   GameSystem* g = GameSystem::Instance();
   if (!g) return;
-  if (UiImage* img = DalgonaImage.get()) {
-    img->sprite = {};
-    if (_Index >= 0 && _Index < (int)g->DalgonaPrefabs.size())
-      if (Node* t = g->DalgonaPrefabs[_Index].get())
-        if (Dalgona* candy = t->Get<Dalgona>(); candy && candy->OutSprite)
-          if (auto* sr = candy->OutSprite->node().Get<SpriteRenderer>()) img->sprite = sr->sprite;
-  }
-  if (UiImage* shape = Shape.get()) shape->sprite = ShapeThumbnail(_Index);
-  if (Text* n = Number.get()) n->text = std::to_string(_Index + 1);
+  DalgonaImage->sprite = {};
+  // The candies and their layers are checked when the play screen is built.
+  if (_Index >= 0 && _Index < (int)g->DalgonaPrefabs.size())
+    if (auto* sr = g->DalgonaPrefabs[_Index]->Get<Dalgona>()->OutSprite->node().Get<SpriteRenderer>())
+      DalgonaImage->sprite = sr->sprite;
+  Shape->sprite = ShapeThumbnail(_Index);
+  Number->text = std::to_string(_Index + 1);
 
   locked_ = (int)g->Data.StageClearDatas.size() < _Index;
-  if (Node* l = Lock.get()) l->SetActive(locked_);
-  for (auto& s : Stars)
-    if (Node* n = s.get()) n->SetActive(false);
-  if (auto it = g->Data.StageClearStars.find(_Index); it != g->Data.StageClearStars.end())
-    for (int i = 0; i < it->second && i < (int)Stars.size(); ++i)
-      if (Node* n = Stars[i].get()) n->SetActive(true);
+  Lock->SetActive(locked_);
+  int stars = 0;
+  if (auto it = g->Data.StageClearStars.find(_Index); it != g->Data.StageClearStars.end()) stars = it->second;
+  for (int i = 0; i < (int)Stars.size(); ++i) Stars[i]->SetActive(i < stars);
 
-  if (Button* b = btn.get()) {
-    b->RemoveAllListeners();
-    if (!locked_)
-      b->AddListener([_Index, act = std::move(_act)] {
-        if (GameSystem* gs = GameSystem::Instance()) gs->LoadDalgona(_Index);
-        if (act) act();
-      });
-  }
+  btn->RemoveAllListeners();
+  if (!locked_)
+    btn->AddListener([_Index, act = std::move(_act)] {
+      if (GameSystem* gs = GameSystem::Instance()) gs->LoadDalgona(_Index);
+      if (act) act();
+    });
+}
+
+void StageSelectBox::NeedWiring(Wiring& w, const std::string& name) const {
+  w.Need(Stars, (name + ".Stars").c_str()).Need(Lock, (name + ".Lock").c_str());
+  w.Need(DalgonaImage, (name + ".DalgonaImage").c_str()).Need(btn, (name + ".btn").c_str());
+  w.Need(Shape, (name + ".Shape").c_str()).Need(Number, (name + ".Number").c_str());
 }
 
 int StageSelectBox::ShownStars() const {
@@ -82,12 +83,9 @@ int StageSelectBox::ShownStars() const {
 // ---------------------------------------------------------------- screen
 
 void SelectPopup::SetUpCells() {
-  Ref<SelectPopup> self = this;
-  auto close = [self] {
-    if (SelectPopup* p = self.get()) p->node().SetActive(false);
-  };
-  for (size_t i = 0; i < Boxes.size(); ++i)
-    if (StageSelectBox* b = Boxes[i].get()) b->Setting((int)i, close);
+  // Run by the screen's own cells: when one is pressed, the screen is there.
+  auto close = [this] { node().SetActive(false); };
+  for (size_t i = 0; i < Boxes.size(); ++i) Boxes[i]->Setting((int)i, close);
 }
 
 void SelectPopup::Start() {
@@ -101,8 +99,15 @@ void SelectPopup::Show() {
 }
 
 void SelectPopup::ChangePageEvent(int _index) {
-  for (size_t i = 0; i < Page.size(); ++i)
-    if (UiImage* dot = Page[i].get()) dot->sprite = (int)i == _index ? On : Off;
+  for (size_t i = 0; i < Page.size(); ++i) Page[i]->sprite = (int)i == _index ? On : Off;
+}
+
+void SelectPopup::CheckWiring() const {
+  Wiring w("SelectPopup");
+  w.Need(Boxes, "Boxes").Need(Page, "Page").Need(snap, "snap");
+  for (size_t i = 0; i < Boxes.size(); ++i)
+    if (Boxes[i]) Boxes[i]->NeedWiring(w, "Boxes[" + std::to_string(i) + "]");
+  w.Check();
 }
 
 // ---------------------------------------------------------------- content sizer

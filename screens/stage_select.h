@@ -3,11 +3,16 @@
 // the stage's candy, its stars and a lock. Every stage up to one past the
 // highest cleared can be played again from here.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/node.h"
 #include "engine/scroll_snap.h"
 #include "engine/ui.h"
+
+namespace engine {
+class Wiring;
+}  // namespace engine
 
 class StageSelectBox : public engine::ComponentOf<StageSelectBox> {
  public:
@@ -21,6 +26,8 @@ class StageSelectBox : public engine::ComponentOf<StageSelectBox> {
   // `_act` (may be empty) runs after the cell has loaded its stage.
   void Setting(int _Index, std::function<void()> _act);
   int ShownStars() const;
+  // Adds the cell's references to the screen's check, named under `name`.
+  void NeedWiring(engine::Wiring& w, const std::string& name) const;
 
  private:
   bool locked_ = false;
@@ -37,6 +44,8 @@ class SelectPopup : public engine::ComponentOf<SelectPopup> {
   // Shows the screen; the cells are set up afresh each time (the opener calls it).
   void Show();
   void Start() override;
+  // Throws naming each reference the build left unwired (its cells' too).
+  void CheckWiring() const;
 
  private:
   void SetUpCells();

@@ -5,14 +5,15 @@
 namespace screens {
 using namespace engine;
 
+// Both nodes are the screen's own, and its sequences stop with it.
 Sequence RevealOfferThenWayOn(double delay, NodeRef offer, NodeRef way_on) {
   if (delay > 0) co_await WaitSeconds{delay};
-  if (Node* o = offer.get()) o->SetActive(true);
+  offer->SetActive(true);
   co_await WaitSeconds{1.5};
-  if (Node* w = way_on.get()) w->SetActive(true);
+  way_on->SetActive(true);
 }
 
-NodeRef NodeOf(const Ref<Button>& control) { return control ? NodeRef(&control->node()) : NodeRef(); }
+NodeRef NodeOf(const Ref<Button>& control) { return NodeRef(&control->node()); }
 
 Node& ScreenRoot(Node& parent, const std::string& tag) {
   Node& root = Stretch(parent, tag);

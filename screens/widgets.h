@@ -41,7 +41,17 @@ engine::Node& Card(engine::Node& root, Vec2 size, const Window* window = nullptr
 // offer (the advert button) shows, and 1.5 s later the way on, so the offer
 // is seen before it can be passed by.
 engine::Sequence RevealOfferThenWayOn(double delay, engine::NodeRef offer, engine::NodeRef way_on);
-// The node of a control (none when it is gone).
+// Runs `f(target)` on each press of `b`. A button may sit outside its
+// target's node (the play screen's openers), so a press that finds the
+// target gone does nothing rather than reach freed memory.
+template <class T, class F>
+void OnPress(engine::Button& b, T& target, F f) {
+  b.AddListener([self = engine::Ref<T>(&target), f] {
+    if (T* t = self.get()) f(*t);
+  });
+}
+
+// The node of a control.
 engine::NodeRef NodeOf(const engine::Ref<engine::Button>& control);
 
 }  // namespace screens
