@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "content/paint.h"
@@ -625,18 +627,23 @@ ImagePtr PaintBrokenInterior(const LineField& f, float hw) {
 }
 
 ImagePtr PaintCrackedInside(int n, float radius) {
-  auto img = std::make_shared<Image>(n, n);
-  const Vec2 c{n / 2.f, n / 2.f};
-  PaintInBands(n, [&](int y_from, int y_to) {
-    for (int y = y_from; y < y_to; ++y) {
-      uint8_t* p = img->Pixel(0, y);
-      for (int x = 0; x < n; ++x, p += 4) {
-        float cover = Coverage((Vec2{x + 0.5f, y + 0.5f} - c).Length() - (radius - 6));
-        if (cover > 0) Put(p, Crumbly(x, y), cover);
+  // Seen only once the candy cracks: painted aside from the start, and
+  // waited for only when drawn before it is done.
+  auto painted = std::make_shared<std::future<std::vector<uint8_t>>>(engine::StartAside([n, radius] {
+    Image img(n, n);
+    const Vec2 c{n / 2.f, n / 2.f};
+    PaintInBands(n, [&](int y_from, int y_to) {
+      for (int y = y_from; y < y_to; ++y) {
+        uint8_t* p = img.Pixel(0, y);
+        for (int x = 0; x < n; ++x, p += 4) {
+          float cover = Coverage((Vec2{x + 0.5f, y + 0.5f} - c).Length() - (radius - 6));
+          if (cover > 0) Put(p, Crumbly(x, y), cover);
+        }
       }
-    }
-  });
-  return img;
+    });
+    return std::move(img.rgba);
+  }));
+  return Image::PaintedWhenDrawn(n, n, [painted](Image& out) { out.rgba = painted->get(); });
 }
 
 }  // namespace content
