@@ -1,4 +1,7 @@
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <exception>
 
 #include "app/full_scene.h"
@@ -9,6 +12,12 @@
 #include "engine/app.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // One heap for every thread: the painters' pictures are freed on the main
+  // thread, and an arena per painter keeps what they freed (about a tenth
+  // of the game's memory).
+  mallopt(M_ARENA_MAX, 1);
+#endif
   // A stage that fails its checks is never played: the game stops here and
   // names it.
   try {
