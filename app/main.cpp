@@ -3,13 +3,37 @@
 #include <malloc.h>
 #endif
 #include <exception>
+#include <string>
 
 #include "app/full_scene.h"
 #include "app/game_scene.h"
 #include "content/art.h"
 #include "content/sounds.h"
 #include "content/stages.h"
+#include "data/data_save_load.h"
 #include "engine/app.h"
+
+namespace {
+// A stage that fails its checks is never played: the game does not start,
+// and says which stage and why. The built-in stages were checked when the
+// game was built; a stages file is checked now.
+std::string StagesProblem() {
+  try {
+    content::Stages();
+  } catch (const std::exception& e) {
+    return std::string("the stages cannot be played: ") + e.what();
+  }
+  const std::string& file = *content::kStagesFile;
+  if (file.empty()) return "";
+  // Another count of stages would fit the player's record to it (progress
+  // past the last stage dropped), so a stages file keeps a save of its own
+  // unless told where.
+  if (kSaveDir.Get().empty()) kSaveDir.Set(file + ".save");
+  std::fprintf(stderr, "dalgona: playing the %zu stages of %s; the save is kept in %s\n", content::Stages().stages.size(),
+               file.c_str(), kSaveDir.Get().c_str());
+  return "";
+}
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
@@ -18,17 +42,11 @@ int main(int argc, char** argv) {
   // of the game's memory).
   mallopt(M_ARENA_MAX, 1);
 #endif
-  // A stage that fails its checks is never played: the game stops here and
-  // names it.
-  try {
-    content::Stages();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "dalgona: the stages cannot be played: %s\n", e.what());
-    return 1;
-  }
-  return engine::RunApp(argc, argv, {[](engine::SceneTree& tree) { BuildFullScene(tree); },
-                                     [] {
-                                       content::GameArt();
-                                       content::GameSounds();
-                                     }});
+  return engine::RunApp(argc, argv,
+                        {[](engine::SceneTree& tree) { BuildFullScene(tree); },
+                         [] {
+                           content::GameArt();
+                           content::GameSounds();
+                         },
+                         StagesProblem});
 }

@@ -19,6 +19,15 @@ float Num(const Params& p, const char* key, float def) {
   return p[key].get<float>();
 }
 
+// A count of sides, points, petals or bumps: a whole number in reason (a
+// stage file may come from outside the game).
+int Count(const Params& p, const char* key, int def) {
+  const float v = Num(p, key, (float)def);
+  if (!(v >= 3 && v <= 48) || v != std::floor(v))
+    throw std::invalid_argument(std::string("shape parameter \"") + key + "\" must be a whole number from 3 to 48");
+  return (int)v;
+}
+
 Outline Polar(int samples, const std::function<float(float)>& r, float rot = kPi / 2) {
   Outline o;
   for (int i = 0; i < samples; ++i) {
@@ -416,23 +425,23 @@ const std::map<std::string, Maker>& Makers() {
          return o;
        }},
       {"polygon",
-       [](const Params& p) { return Regular((int)Num(p, "sides", 3), Num(p, "size", 1.5f), Num(p, "rotation", 0)); }},
+       [](const Params& p) { return Regular(Count(p, "sides", 3), Num(p, "size", 1.5f), Num(p, "rotation", 0)); }},
       {"star",
        [](const Params& p) {
-         return Star((int)Num(p, "points", 5), Num(p, "size", 1.6f), Num(p, "inner", 0.5f), Num(p, "rotation", 0));
+         return Star(Count(p, "points", 5), Num(p, "size", 1.6f), Num(p, "inner", 0.5f), Num(p, "rotation", 0));
        }},
       {"heart", [](const Params& p) { return Heart(Num(p, "size", 1.5f)); }},
       {"umbrella", [](const Params& p) { return Umbrella(Num(p, "size", 1.5f)); }},
       {"flower",
        [](const Params& p) {
          float s = Num(p, "size", 1.5f), depth = Num(p, "depth", 0.2f);
-         int k = (int)Num(p, "petals", 6);
+         int k = Count(p, "petals", 6);
          return Polar(360, [=](float t) { return s * (1 - depth + depth * std::cos(k * t)); });
        }},
       {"cloud",
        [](const Params& p) {
          float s = Num(p, "size", 1.5f), depth = Num(p, "depth", 0.18f);
-         int k = (int)Num(p, "bumps", 5);
+         int k = Count(p, "bumps", 5);
          return Polar(360, [=](float t) { return s * (1 - depth + depth * std::abs(std::cos(k * t / 2))); });
        }},
       {"crescent", [](const Params& p) { return Crescent(Num(p, "size", 1.5f)); }},
@@ -484,8 +493,8 @@ Outline MakeShape(const nlohmann::json& plan) {
 std::string ShapeKey(const nlohmann::json& plan) {
   std::string name = plan.value("shape", std::string());
   // The number of sides or points makes another object; sizes and depths do not.
-  if (name == "polygon") return name + std::to_string((int)Num(plan, "sides", 3));
-  if (name == "star") return name + std::to_string((int)Num(plan, "points", 5));
+  if (name == "polygon") return name + std::to_string(Count(plan, "sides", 3));
+  if (name == "star") return name + std::to_string(Count(plan, "points", 5));
   return name;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,13 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 // The needle picks an item up within 0.4 of its tip.
 constexpr float kItemClearance = 0.4f;
+// Bounds on what a stage file may ask for: far more than any stage needs,
+// far less than would stall a start.
+constexpr size_t kMostGems = 8;
+constexpr int kMostGemsOnLine = 64;
+constexpr size_t kMostStages = 1000;
+constexpr size_t kMostFileBytes = 1 << 20;
+constexpr int kDeepestNesting = 8;
 
 float Number(const nlohmann::json& j, const char* key, float def, const std::string& where) {
   if (!j.contains(key)) return def;
@@ -103,7 +112,7 @@ void Anticlockwise(Outline& o) {
   if (twice_area < 0) std::reverse(o.begin(), o.end());
 }
 
-StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float radius) {
+StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float radius, StageChecks checks) {
   if (!j.is_object()) throw std::invalid_argument(where + " is not an object");
   StagePlan s;
   ReadOutline(j, where, s);
@@ -112,8 +121,9 @@ StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float ra
   s.line = Number(j, "line", 0.12f, where);
   s.margin = Number(j, "margin", 0.25f, where);
   if (!(s.line > 0) || !(s.margin > s.line / 2)) throw std::invalid_argument(named + ": the margin must exceed half the line");
-  if (std::string why = OutlineProblem(s.outline, s.line, s.margin, radius); !why.empty())
-    throw std::invalid_argument(named + ": " + why);
+  if (checks == StageChecks::Full)
+    if (std::string why = OutlineProblem(s.outline, s.line, s.margin, radius); !why.empty())
+      throw std::invalid_argument(named + ": " + why);
   float band = std::max(s.line / 2, s.margin) + 0.1f;
   // Items sit on the plain candy between the line and the rim, out of the
   // needle's reach while it carves the line.
@@ -127,13 +137,19 @@ StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float ra
   if (j.contains("key")) s.key = ring_item(Number(j, "key", 0, where), "key");
   if (j.contains("gems")) {
     if (!j["gems"].is_array()) throw std::invalid_argument(where + ": \"gems\" must be a list of angles");
+    if (j["gems"].size() > kMostGems)
+      throw std::invalid_argument(where + ": at most " + std::to_string(kMostGems) + " gems a stage");
     for (auto& g : j["gems"]) {
       if (!g.is_number()) throw std::invalid_argument(where + ": gem angles must be numbers");
       s.gems.push_back(ring_item(g.get<float>(), "gem"));
     }
   }
   if (j.contains("gems_on_line")) {  // the special candy's: carving the line collects them
-    int n = (int)Number(j, "gems_on_line", 0, where);
+    const float count = Number(j, "gems_on_line", 0, where);
+    if (!(count >= 0 && count <= kMostGemsOnLine) || count != std::floor(count))
+      throw std::invalid_argument(where + ": \"gems_on_line\" must be a whole number from 0 to " +
+                                  std::to_string(kMostGemsOnLine));
+    const int n = (int)count;
     Outline path = Resample(s.outline, Perimeter(s.outline) / std::max(1, n * 8));
     for (int i = 0; i < n; ++i) s.gems.push_back(path[(size_t)i * path.size() / n]);
   }
@@ -240,29 +256,62 @@ void PaintCandyDiscs(const StageBook& book) {
   CrackedDisc(book);
 }
 
-StageBook ParseStages(const std::string& text) {
-  auto doc = nlohmann::json::parse(text, nullptr, false);
+StageBook ParseStages(const std::string& text, StageChecks checks) {
+  // Values nested deeper than any stage needs are dropped as they are read,
+  // and the file refused: a deep tree would overflow the stack when walked.
+  bool deep = false;
+  auto bounded = [&deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    if (depth < kDeepestNesting) return true;
+    if (event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start)
+      deep = true;
+    return false;
+  };
+  auto doc = nlohmann::json::parse(text, bounded, false);
+  if (deep) throw std::invalid_argument("the stage file nests deeper than " + std::to_string(kDeepestNesting) + " levels");
   if (doc.is_discarded() || !doc.is_object()) throw std::invalid_argument("the stage file is not a JSON object");
   StageBook book;
   book.candy_radius = Number(doc, "candy_radius", 2.4f, "the stage file");
   book.pixels_per_unit = Number(doc, "pixels_per_unit", 110, "the stage file");
-  if (book.candy_radius <= 0.5f || book.pixels_per_unit < 10 || book.pixels_per_unit > 600)
+  // The candy's pictures are drawn candy_radius * pixels_per_unit pixels from centre to rim.
+  if (!(book.candy_radius > 0.5f && book.pixels_per_unit >= 10 && book.pixels_per_unit <= 600 &&
+        book.candy_radius * book.pixels_per_unit <= 1000))
     throw std::invalid_argument("the stage file: candy_radius or pixels_per_unit out of range");
   if (!doc.contains("stages") || !doc["stages"].is_array() || doc["stages"].empty())
     throw std::invalid_argument("the stage file needs a non-empty \"stages\" list");
-  int i = 0;
-  for (auto& st : doc["stages"]) {
-    book.stages.push_back(ParseStage(st, "stage " + std::to_string(i), book.candy_radius));
-    ++i;
-  }
+  if (doc["stages"].size() > kMostStages)
+    throw std::invalid_argument("the stage file holds more than " + std::to_string(kMostStages) + " stages");
+  int number = 0;  // counted from 1, as the stage sheet and the game's LEVEL count them
+  for (auto& st : doc["stages"])
+    book.stages.push_back(ParseStage(st, "stage " + std::to_string(++number), book.candy_radius, checks));
   if (!doc.contains("special")) throw std::invalid_argument("the stage file needs a \"special\" stage");
-  book.special = ParseStage(doc["special"], "the special stage", book.candy_radius);
+  book.special = ParseStage(doc["special"], "the special stage", book.candy_radius, checks);
   book.special.special = true;
   return book;
 }
 
+StageBook LoadStageFile(const std::string& path) {
+  auto refused = [&path](const std::string& why) { return std::invalid_argument(path + ": " + why); };
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) throw refused("no such file");
+  if (!std::filesystem::is_regular_file(status)) throw refused("not a plain file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw refused("cannot be read");
+  std::string text(kMostFileBytes + 1, '\0');
+  in.read(text.data(), (std::streamsize)text.size());
+  text.resize((size_t)in.gcount());
+  if (text.size() > kMostFileBytes)
+    throw refused("larger than " + std::to_string(kMostFileBytes >> 20) + " MB, too large for a stages file");
+  try {
+    return ParseStages(text, StageChecks::Full);
+  } catch (const std::invalid_argument& e) {
+    throw refused(e.what());
+  }
+}
+
 const StageBook& Stages() {
-  static const StageBook book = ParseStages(BuiltInStageText());
+  static const StageBook book =
+      kStagesFile.Get().empty() ? ParseStages(BuiltInStageText(), StageChecks::Trusted) : LoadStageFile(*kStagesFile);
   return book;
 }
 

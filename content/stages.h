@@ -1,12 +1,13 @@
 #pragma once
-// The stages: parsed from the stage data file built into the game, and the
-// candy templates made from them.
+// The stages: parsed from the stage data file built into the game (or a
+// designer's stages file), and the candy templates made from them.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "content/shapes.h"
 #include "engine/math.h"
+#include "engine/settings.h"
 
 namespace engine {
 class Node;
@@ -33,10 +34,25 @@ struct StageBook {
   StagePlan special;
 };
 
+// How far a stage document is checked. Trusted: only what building its
+// candies needs. The built-in document is checked in full when the game is
+// built (stage_check), so a start need not do it again.
+enum class StageChecks { Full, Trusted };
+
 // Parses a stage document; throws std::invalid_argument naming the stage
 // and the bad value.
-StageBook ParseStages(const std::string& json_text);
-// The built-in stages (parsed once).
+StageBook ParseStages(const std::string& json_text, StageChecks checks = StageChecks::Full);
+
+// A stages file from outside the game: read within bounds (size, nesting),
+// parsed and checked in full. Throws std::invalid_argument starting with the
+// path ("mine.json: stage 3 (boat): ...").
+StageBook LoadStageFile(const std::string& path);
+
+// A stages file to play instead of the built-in stages; empty for those.
+inline engine::Setting<std::string> kStagesFile{"stages.file", ""};
+
+// The stages the game plays: kStagesFile's, or the built-in ones. Loaded once;
+// throws as LoadStageFile.
 const StageBook& Stages();
 const std::string& BuiltInStageText();
 

@@ -50,6 +50,8 @@ const Option kOptions[] = {
      }},
     {"--save-dir", "DIR", "keep the save in DIR/Data instead of beside the game",
      [](AppOptions& o, const char* v) { return o.overrides.push_back(std::string("save.dir=") + v), std::string(); }},
+    {"--stages", "FILE", "play the stages in FILE (JSON, as content/stages.json) instead of the built-in ones",
+     [](AppOptions& o, const char* v) { return o.overrides.push_back(std::string("stages.file=") + v), std::string(); }},
     {"--config", "FILE", "settings file (JSON); default: settings.json beside the executable",
      [](AppOptions& o, const char* v) { return o.config = v, std::string(); }},
     {"--set", "KEY=VALUE", "override one setting (again for each)",
@@ -129,6 +131,13 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
     if (auto err = ApplySettingOverride(ov); !err.empty()) {
       std::cerr << err << "\n";
       return 2;
+    }
+  if (hooks.refuse_start)
+    if (std::string why = hooks.refuse_start(); !why.empty()) {
+      std::cerr << "dalgona: " << why << "\n";
+      TTF_Quit();
+      SDL_Quit();
+      return 1;
     }
 
 #ifdef __EMSCRIPTEN__

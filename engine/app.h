@@ -32,6 +32,9 @@ struct GameHooks {
   // Work the scene will need that reads no save (its pictures, its sounds):
   // the browser does it while its storage is read, instead of after.
   std::function<void()> warm_up;
+  // Asked once the settings are read, before anything is built: a reason the
+  // game must not start (printed after "dalgona: "), or empty.
+  std::function<std::string()> refuse_start;
 };
 
 // Runs the game; returns the process exit status.

@@ -4,14 +4,14 @@
 # any crash, leak, timeout or sanitizer report; the input that did it is kept
 # in build/fuzz/findings/ with the run's log.
 #   usage: tools/fuzz.sh [SECONDS] [TARGET...]
-#   targets: save_bytes save_json save_game driver_script settings helper_text stage_path (default: all)
+#   targets: save_bytes save_json save_game driver_script settings helper_text stage_path stage_file (default: all)
 # Reproduce one finding: build/fuzz/tests/fuzz/TARGET_fuzz FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(save_bytes save_json save_game driver_script settings helper_text stage_path)
+[ ${#targets[@]} -gt 0 ] || targets=(save_bytes save_json save_game driver_script settings helper_text stage_path stage_file)
 source tools/preset.sh
 
 configure_preset fuzz

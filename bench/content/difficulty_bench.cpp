@@ -193,24 +193,28 @@ void PrintTables(int from) {
     }
     std::printf("\n");
   }
-  std::printf("\nper tenth of the stages: 3-star / cracked, and the mean line left %% / damage %% of the uncracked\n%7s",
+  std::printf("\nper tenth of the stages: 3-star 2-star 1-star, failed (no FINISH or 0 stars), cracked; the mean line left %% / damage %% of the uncracked\n%7s",
               "stages");
-  for (auto& [w, _] : results) std::printf(" | %2d px                 ", w);
+  for (auto& [w, _] : results) std::printf(" | %2d px                          ", w);
   std::printf("\n");
   for (size_t t = 0; t < 10; ++t) {
     const size_t a = t * count / 10, b = (t + 1) * count / 10;
     if (a == b) continue;
     std::printf("%3zu-%-3zu", from + a + 1, from + b);
     for (auto& [w, all] : results) {
-      int three = 0, cracked = 0;
+      int by_stars[4] = {0, 0, 0, 0}, cracked = 0;
       double line = 0, damage = 0;
       for (size_t i = a; i < b; ++i) {
-        three += all[i].stars == 3 && !all[i].cracked;
-        cracked += all[i].cracked;
-        if (!all[i].cracked) line += all[i].line, damage += all[i].damage;
+        if (all[i].cracked) {
+          ++cracked;
+          continue;
+        }
+        ++by_stars[all[i].stars];
+        line += all[i].line, damage += all[i].damage;
       }
       const int whole = (int)(b - a) - cracked;
-      std::printf(" | %2d / %2d  %5.1f / %4.1f ", three, cracked, whole ? line / whole : 0, whole ? damage / whole : 0);
+      std::printf(" | %2d %2d %2d %2d %2d  %5.1f / %4.1f ", by_stars[3], by_stars[2], by_stars[1], by_stars[0], cracked,
+                  whole ? line / whole : 0, whole ? damage / whole : 0);
     }
     std::printf("\n");
   }

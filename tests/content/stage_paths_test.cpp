@@ -148,28 +148,39 @@ TEST(StageChecks, EachBadStageIsRefusedWithItsNameAndTheReason) {
   };
   const Case cases[] = {
       {"a good drawn stage", Drawn(square), ""},
-      {"an open path", Drawn("M .2 .2 H .8 V .8"), "stage 0 (blob): path: the path is not closed"},
-      {"a malformed number", Drawn("M .2 .2 H .8 V 8e Z"), "stage 0 (blob): path: a bad number at character 16"},
-      {"an empty path", Drawn(""), "stage 0 (blob): path: the path is empty"},
-      {"crossing itself", Drawn("M .2 .2 L .8 .8 L .8 .2 L .2 .8 Z"), "stage 0 (blob): the outline crosses itself near"},
-      {"outside the candy", Drawn(square, 2.8f), "stage 0 (blob): the line reaches the candy's rim at"},
-      {"too small to carve", Drawn(square, 0.5f), "stage 0 (blob): the shape is too small to carve (area 0.36"},
+      {"an open path", Drawn("M .2 .2 H .8 V .8"), "stage 1 (blob): path: the path is not closed"},
+      {"a malformed number", Drawn("M .2 .2 H .8 V 8e Z"), "stage 1 (blob): path: a bad number at character 16"},
+      {"an empty path", Drawn(""), "stage 1 (blob): path: the path is empty"},
+      {"crossing itself", Drawn("M .2 .2 L .8 .8 L .8 .2 L .2 .8 Z"), "stage 1 (blob): the outline crosses itself near"},
+      {"outside the candy", Drawn(square, 2.8f), "stage 1 (blob): the line reaches the candy's rim at"},
+      {"too small to carve", Drawn(square, 0.5f), "stage 1 (blob): the shape is too small to carve (area 0.36"},
       // Two rooms joined by a corridor narrower than twice the margin.
       {"an inside that comes apart",
        Drawn("M .1 .2 H .45 V .47 H .55 V .2 H .9 V .8 H .55 V .53 H .45 V .8 H .1 Z"),
-       "stage 0 (blob): the shape is too narrow for its margin: the candy inside the line comes apart near"},
+       "stage 1 (blob): the shape is too narrow for its margin: the candy inside the line comes apart near"},
       // A bay of plain candy reached through a mouth narrower than the line:
       // the two stretches of line meet across the mouth and shut it in.
       {"a line wider than the gap",
        Drawn("M .1 .1 H .9 V .9 H .52 V .75 H .65 V .4 H .35 V .75 H .48 V .9 H .1 Z", 1.5f, 0.16f, 0.2f),
-       "stage 0 (blob): the line is wider than the space between its parts: it shuts in candy near"},
-      {"a margin inside the line", Drawn(square, 1.5f, 0.2f, 0.08f), "stage 0 (blob): the margin must exceed half the line"},
-      {"no name", {{"path", square}, {"line", 0.1}, {"margin", 0.25}}, "stage 0: a drawn stage needs a \"name\""},
-      {"a path and a preset", {{"name", "x"}, {"path", square}, {"shape", "circle"}}, "stage 0: give a \"path\" or a \"shape\""},
-      {"a path that is not text", {{"name", "x"}, {"path", 3}}, "stage 0: \"path\" must be a string"},
+       "stage 1 (blob): the line is wider than the space between its parts: it shuts in candy near"},
+      {"a margin inside the line", Drawn(square, 1.5f, 0.2f, 0.08f), "stage 1 (blob): the margin must exceed half the line"},
+      {"no name", {{"path", square}, {"line", 0.1}, {"margin", 0.25}}, "stage 1: a drawn stage needs a \"name\""},
+      {"a path and a preset", {{"name", "x"}, {"path", square}, {"shape", "circle"}}, "stage 1: give a \"path\" or a \"shape\""},
+      {"a path that is not text", {{"name", "x"}, {"path", 3}}, "stage 1: \"path\" must be a string"},
       {"a key with no room", {{"name", "x"}, {"path", "M .02 .5 A .48 .48 0 1 1 .98 .5 A .48 .48 0 1 1 .02 .5 Z"},
                                {"size", 2.05}, {"line", 0.1}, {"margin", 0.25}, {"key", 90}},
-       "stage 0 (x): no room for the key at 90 degrees between the line and the rim"},
+       "stage 1 (x): no room for the key at 90 degrees between the line and the rim"},
+      // Counts a stage file from outside could push past reason (or past an int).
+      {"nine gems", {{"name", "x"}, {"path", square}, {"gems", {0, 40, 80, 120, 160, 200, 240, 280, 320}}},
+       "stage 1: at most 8 gems a stage"},
+      {"gems on the line past bounds", {{"name", "x"}, {"path", square}, {"gems_on_line", 1e30}},
+       "stage 1: \"gems_on_line\" must be a whole number from 0 to 64"},
+      {"part of a gem on the line", {{"name", "x"}, {"path", square}, {"gems_on_line", 2.5}},
+       "stage 1: \"gems_on_line\" must be a whole number from 0 to 64"},
+      {"a star of 1e30 points", {{"shape", "star"}, {"points", 1e30}},
+       "stage 1: shape parameter \"points\" must be a whole number from 3 to 48"},
+      {"a polygon of two sides", {{"shape", "polygon"}, {"sides", 2}},
+       "stage 1: shape parameter \"sides\" must be a whole number from 3 to 48"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,14 +194,29 @@ TEST(StageChecks, EachBadStageIsRefusedWithItsNameAndTheReason) {
 }
 
 TEST(StageChecks, EveryShippedStagePassesThemAndNoneRepeats) {
-  // Stages() runs every check; a stage that failed one would throw here.
-  const content::StageBook& book = content::Stages();
+  // Every check, as the build runs them; a stage that failed one would throw here.
+  const content::StageBook book = content::ParseStages(content::BuiltInStageText(), content::StageChecks::Full);
   ASSERT_EQ(book.stages.size(), 100u);
   std::set<std::string> names;
   for (size_t i = 0; i < book.stages.size(); ++i) {
     const content::StagePlan& s = book.stages[i];
     EXPECT_TRUE(names.insert(s.shape).second) << "stage " << i + 1 << " shows " << s.shape << " again";
     EXPECT_EQ(content::OutlineProblem(s.outline, s.line, s.margin, book.candy_radius), "") << "stage " << i + 1;
+  }
+  // The game loads them trusted, skipping the checks: the same candies.
+  const content::StageBook& played = content::Stages();
+  ASSERT_EQ(played.stages.size(), book.stages.size());
+  for (size_t i = 0; i <= book.stages.size(); ++i) {
+    const content::StagePlan& a = i < book.stages.size() ? book.stages[i] : book.special;
+    const content::StagePlan& b = i < book.stages.size() ? played.stages[i] : played.special;
+    SCOPED_TRACE(a.shape);
+    EXPECT_EQ(a.shape, b.shape);
+    EXPECT_EQ(a.outline, b.outline);
+    EXPECT_EQ(a.line, b.line);
+    EXPECT_EQ(a.margin, b.margin);
+    EXPECT_EQ(a.key, b.key);
+    EXPECT_EQ(a.gems, b.gems);
+    EXPECT_EQ(a.special, b.special);
   }
 }
 

@@ -2,8 +2,7 @@
 # Drives the demo scene headless: the output is checked, and repeats exactly.
 set -euo pipefail
 exe="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../common/script_test.sh"
 sed "s#@SHOT@#$work/shot.png#" "$(dirname "$0")/demo_drag.txt" > "$work/script.txt"
 
 "$exe" --headless --seed 7 --script "$work/script.txt" > "$work/a.txt"

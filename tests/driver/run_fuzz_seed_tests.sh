@@ -7,9 +7,7 @@
 set -euo pipefail
 exe="$1"
 fuzz="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../common/script_test.sh"
 
 dict="$fuzz/driver_script.dict"
 budget=$(sed -n 's/.*kFramesPerInput = \([0-9]*\);.*/\1/p' "$fuzz/driver_script_fuzz.cpp")

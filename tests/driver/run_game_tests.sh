@@ -5,9 +5,7 @@
 # run side by side; with no section, all of them run one after another.
 set -euo pipefail
 exe="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../common/script_test.sh"
 
 cat > "$work/play.txt" <<'SCRIPT'
 frames 1
@@ -100,14 +98,12 @@ no_display_points_at_headless() {
 
 # --- the real window, under a virtual display
 window_draws_under_a_virtual_display() {
-  # The display libraries keep a few allocations to exit; only our leaks matter.
-  ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 720x1280x24" "$exe" --save-dir "$work/w" --frames 30 --screenshot "$work/window.png"
+  SDL_AUDIODRIVER=dummy virtual_display "$exe" --save-dir "$work/w" --frames 30 --screenshot "$work/window.png"
   [ -s "$work/window.png" ] || fail "the window drew nothing"
 }
 
 if [ $# -gt 1 ]; then
-  declare -F "$2" > /dev/null || fail "no such section: $2"
-  "$2"
+  run_section "$2"
 else
   same_seed_same_output
   save_folder_at_start_and_no_record_before_a_change

@@ -3,9 +3,7 @@
 # with press/drag/release, pick, mute.
 set -euo pipefail
 exe="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../common/script_test.sh"
 # The value of "key" in the part of a dump line after "screen".
 field() { grep -o "\"$1\":{.*" | grep -o "\"$2\":[^,}]*" | head -1; }
 

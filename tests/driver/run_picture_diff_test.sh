@@ -4,9 +4,7 @@
 # found where the button is, with a diff image.
 set -euo pipefail
 game="$1" diff="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../common/script_test.sh"
 
 # Two runs of one seed reach the same frame, one with a finger held on SHOP
 # (under the candy while the stage waits for its first press).

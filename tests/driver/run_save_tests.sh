@@ -5,11 +5,10 @@
 # run side by side; with no section, all of them run one after another.
 set -euo pipefail
 exe="$1"
-work=$(mktemp -d)
+source "$(dirname "$0")/../common/script_test.sh"
 chmod 755 "$work"  # the read-only case runs the game as another user when we are root
 game_pid=""
 trap '[ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 has() { grep -qF -- "$2" <<< "$1"; }
 
 # Root writes into read-only folders, so as root the game runs as nobody there.
@@ -188,8 +187,7 @@ mistyped_key_loses_nothing_once_corrected() {
 }
 
 if [ $# -gt 1 ]; then
-  declare -F "$2" > /dev/null || fail "no such section: $2"
-  "${@:2}"
+  run_section "${@:2}"
 else
   for fault in blocked full readonly; do unwritable_save_never_strands_the_player "$fault"; done
   held_needle_pays_a_gem_once_while_saves_fail

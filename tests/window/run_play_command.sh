@@ -5,12 +5,9 @@
 set -euo pipefail
 probe="$1"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-command -v xvfb-run >/dev/null || fail "xvfb-run is missing (run tools/setup.sh)"
+source "$(dirname "$0")/../common/script_test.sh"
 
-xvfb-run -a -s "-screen 0 720x1280x24" "$root/tools/play.sh" --frames 180 --screenshot "$work/play.png" \
+virtual_display "$root/tools/play.sh" --frames 180 --screenshot "$work/play.png" \
   --save-dir "$work/save" > "$work/out.txt" 2>&1 || { tail -20 "$work/out.txt"; fail "tools/play.sh did not run the game"; }
 [ -s "$work/play.png" ] || { tail -20 "$work/out.txt"; fail "the window saved no screenshot"; }
 stats=$("$probe" png "$work/play.png")

@@ -8,15 +8,10 @@
 set -euo pipefail
 exe="$1"
 probe="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-command -v xvfb-run >/dev/null || fail "xvfb-run is missing (run tools/setup.sh)"
-window() { xvfb-run -a -s "-screen 0 720x1280x24" "$exe" --seed 1 "$@"; }
+source "$(dirname "$0")/../common/script_test.sh"
+window() { virtual_display "$exe" --seed 1 "$@"; }
 stat_of() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p"; }
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
-# The display libraries keep a few allocations to exit; only our leaks matter.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 # --- the music from the start, and the break sound at the crack
 music_and_the_break_at_the_crack() {
@@ -85,8 +80,7 @@ no_sound_device_plays_on_silent() {
 }
 
 if [ $# -gt 2 ]; then
-  declare -F "$3" > /dev/null || fail "no such section: $3"
-  "$3"
+  run_section "$3"
 else
   music_and_the_break_at_the_crack
   no_sound_device_plays_on_silent
