@@ -83,8 +83,8 @@ void NearMissView::Update() {
   }
   const bool live = g && d && g->GetGameFlag() && !g->IsSpecial();
   if (Node* r = root_.get()) r->SetActive(live);
-  Needle* n = needle.get();
-  const bool cutting = live && n && n->node().ActiveInHierarchy() && n->DownState() != 0 && n->GetNeedleTouchFlag();
+  Needle* n = needle.get();  // wired with the view, by the play screen's builder
+  const bool cutting = live && n->node().ActiveInHierarchy() && n->DownState() != 0 && n->GetNeedleTouchFlag();
   DestructibleLayer* in = d ? d->InSprite.get() : nullptr;
   NearMissReading reading;
   Vec2 from;  // where the reading was taken

@@ -31,61 +31,61 @@ int SpriteIndex(const Sprite& s, const std::vector<Sprite>& list) {
     if (s.image && list[i].image == s.image) return (int)i;
   return -1;
 }
-size_t Handlers(const Ref<Button>& b) { return b ? b->ListenerCount() : 0; }
+size_t Handlers(const Ref<Button>& b) { return b->ListenerCount(); }
 
+// The screens' references are checked when they are built (CheckWiring).
 nlohmann::json ResultScreens() {
   nlohmann::json out = nlohmann::json::object();
   if (auto* c = Find<ClearPopup>(); Shown(c)) {
     nlohmann::json stars = nlohmann::json::array(), marks = nlohmann::json::array();
     int lit = 0;
-    for (auto& s : c->StarImages) lit += s && s->sprite.image == c->StarOn.image;
-    for (auto& m : c->StageObjs) marks.push_back(m && m->ActiveSelf());
-    out["ClearPopup"] = {{"LEVELTEXT", c->LEVELTEXT ? c->LEVELTEXT->text : ""},
-                         {"GemText", c->GemText ? c->GemText->text : ""},
+    for (auto& s : c->StarImages) lit += s->sprite.image == c->StarOn.image;
+    for (auto& m : c->StageObjs) marks.push_back(m->ActiveSelf());
+    out["ClearPopup"] = {{"LEVELTEXT", c->LEVELTEXT->text},
+                         {"GemText", c->GemText->text},
                          {"Stars", lit},
-                         {"SkinFill", c->SkinFill ? R3(c->SkinFill->fill_amount) : 0},
-                         {"StageFill", c->StageFill ? R3(c->StageFill->fill_amount) : 0},
+                         {"SkinFill", R3(c->SkinFill->fill_amount)},
+                         {"StageFill", R3(c->StageFill->fill_amount)},
                          {"StageObjs", marks},
                          {"AdsBtnHandlers", Handlers(c->AdsBtn)}};
   }
   if (auto* f = Find<FailPopup>(); Shown(f)) {
     int marks = 0;
-    for (auto& m : f->ShootList) marks += m && m->ActiveSelf();
+    for (auto& m : f->ShootList) marks += m->ActiveSelf();
     out["FailPopup"] = {{"Marks", marks}, {"AdPopupHandlers", Handlers(f->AdPopup)}};
   }
   if (auto* b = Find<BonusPopup>(); Shown(b)) out["BonusPopup"] = {{"AdBtnHandlers", Handlers(b->AdBtn)}};
   if (auto* r = Find<CHESTROOMPopup>(); Shown(r)) {
     nlohmann::json keys = nlohmann::json::array(), boxes = nlohmann::json::array();
     for (auto& k : r->KeyImages)
-      keys.push_back(!k || !k->node().ActiveSelf() ? "hidden" : k->sprite.image == r->Key_On.image ? "on" : "off");
-    for (auto& ref : r->Boxes) {
-      CHESTROOMBox* b = ref.get();
-      if (!b || !b->IsOpen()) boxes.push_back("closed");
-      else if (b->TImer && b->TImer->node().ActiveSelf()) boxes.push_back("prize");
-      else boxes.push_back("gem " + (b->GemText ? b->GemText->text : ""));
+      keys.push_back(!k->node().ActiveSelf() ? "hidden" : k->sprite.image == r->Key_On.image ? "on" : "off");
+    for (auto& b : r->Boxes) {
+      if (!b->IsOpen()) boxes.push_back("closed");
+      else if (b->TImer->node().ActiveSelf()) boxes.push_back("prize");
+      else boxes.push_back("gem " + b->GemText->text);
     }
     out["CHESTROOMPopup"] = {{"Count", r->GetCount()},
                              {"AdCount", r->GetAdCount()},
                              {"TimerIndex", r->GetTimerIndex()},
-                             {"LoseText", r->LoseText ? r->LoseText->text : ""},
-                             {"KeyText", r->KeyText && r->KeyText->ActiveSelf()},
+                             {"LoseText", r->LoseText->text},
+                             {"KeyText", r->KeyText->ActiveSelf()},
                              {"Keys", keys},
                              {"Boxes", boxes}};
   }
   if (auto* n = Find<NewItemPopup>(); Shown(n)) out["NewItemPopup"] = {{"Showing", n->Showing()}};
   if (auto* p = Find<NewPlatePopup>(); Shown(p)) {
     GameSystem* g = GameSystem::Instance();
-    int plate = g && p->image ? SpriteIndex(p->image->sprite, g->PlateImages) : -1;
+    int plate = g ? SpriteIndex(p->image->sprite, g->PlateImages) : -1;
     out["NewPlatePopup"] = {{"Plate", plate}, {"AdsbtnHandlers", Handlers(p->Adsbtn)}};
   }
   return out;
 }
 
-bool On(const NodeRef& n) { return n && n->ActiveSelf(); }
+bool On(const NodeRef& n) { return n->ActiveSelf(); }
 
 int ShownPage(const std::vector<Ref<UiImage>>& dots, const Sprite& on) {
   for (size_t i = 0; i < dots.size(); ++i)
-    if (dots[i] && dots[i]->sprite.image == on.image) return (int)i;
+    if (dots[i]->sprite.image == on.image) return (int)i;
   return -1;
 }
 
@@ -97,7 +97,7 @@ nlohmann::json SkinShop(const ChooseSkin_Needle& s) {
     cells.push_back({{"index", b->Index()}, {"lock", On(b->Lock)}, {"red", On(b->Red)}, {"inUse", On(b->InUse)}});
   }
   int keys = 0;
-  for (auto& k : s.KeyImages) keys += k && k->sprite.image == s.Key_On.image;
+  for (auto& k : s.KeyImages) keys += k->sprite.image == s.Key_On.image;
   return {{"tab", kTabs[(int)s.Shown()]},
           {"page", s.snap->CurrentPage()},
           {"pages", s.snap->page_count},

@@ -4,15 +4,15 @@
 # any crash, leak, timeout or sanitizer report; the input that did it is kept
 # in build/fuzz/findings/ with the run's log.
 #   usage: tools/fuzz.sh [SECONDS] [TARGET...]
-#   targets: save_bytes save_json save_game driver_script settings helper_text stage_path stage_file (default: all)
+#   targets: those tests/fuzz/CMakeLists.txt lists (default: all)
 # Reproduce one finding: build/fuzz/tests/fuzz/TARGET_fuzz FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(save_bytes save_json save_game driver_script settings helper_text stage_path stage_file)
 source tools/preset.sh
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(fuzz_targets | tr ' ' '\n')
 
 configure_preset fuzz
 build_preset fuzz --target "${targets[@]/%/_fuzz}" > build/fuzz-build.log 2>&1 ||

@@ -9,10 +9,10 @@ cd "$(dirname "$0")/.."
 folder=${1:-screens/}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=($(sed -n 's/^foreach(_t \(.*\))$/\1/p' tests/fuzz/CMakeLists.txt))
+source tools/preset.sh
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(fuzz_targets | tr ' ' '\n')
 out=build/fuzz-cov
 
-source tools/preset.sh
 configure_preset fuzz -B "$out" -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
   -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate"
 cmake --build "$out" -j "$jobs" --target "${targets[@]/%/_fuzz}" > "$out/build.log" 2>&1 ||

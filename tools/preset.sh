@@ -23,6 +23,9 @@ configure_preset() {
   fi
 }
 
+# The libFuzzer targets, as tests/fuzz/CMakeLists.txt lists them.
+fuzz_targets() { sed -n 's/^foreach(_t \(.*\))$/\1/p' tests/fuzz/CMakeLists.txt; }
+
 # build_preset PRESET [CMAKE --build ARGS...], with JOBS jobs.
 build_preset() {
   cmake --build --preset "$1" -j "$jobs" "${@:2}"

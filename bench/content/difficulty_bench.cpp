@@ -8,6 +8,7 @@
 //
 //   difficulty_bench                                 # every stage, wobble 0 10 20 30 40 px
 //   DALGONA_BOT_STAGES=0-9 DALGONA_BOT_WOBBLE=10,30 difficulty_bench
+//   DALGONA_BOT_STAGE_FILE=mine.json difficulty_bench  # a stages file, as --stages plays it
 //
 // The same build and settings always give the same figures (fixed seeds).
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -222,6 +224,14 @@ void PrintTables(int from) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Loaded now, before the bot's settings are reset: a bad file is named and nothing is carved.
+  if (const char* file = std::getenv("DALGONA_BOT_STAGE_FILE"); file && *file) content::kStagesFile.Set(file);
+  try {
+    content::Stages();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "difficulty_bench: the stages cannot be played: %s\n", e.what());
+    return 1;
+  }
   for (int w : Wobbles())
     benchmark::RegisterBenchmark(("Difficulty/wobble_px:" + std::to_string(w)).c_str(),
                                  [w](benchmark::State& s) { CarveEveryStage(s, w); })
