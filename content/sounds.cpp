@@ -327,9 +327,10 @@ void MakeScorePart(const Score& score, size_t from, std::span<float> out) {
   };
   for (const Note& note : score.notes)
     in_stretch(ToSamples(note.at), ToSamples(note.seconds), [&](int a, int b, float* to) { AddNotePart(to, note, a, b); });
-  for (const auto& [grain, noise] : score.grains)
-    in_stretch(ToSamples(grain.at), ToSamples(grain.seconds), [&, noise = noise](int a, int b, float* to) mutable {
-      AddGrainPart(to, noise, grain, a, b);
+  for (const Score::NoisyGrain& g : score.grains)
+    in_stretch(ToSamples(g.grain.at), ToSamples(g.grain.seconds), [&g](int a, int b, float* to) {
+      Noise noise = g.noise;
+      AddGrainPart(to, noise, g.grain, a, b);
     });
   for (float& v : out) v *= score.gain;
 }
