@@ -81,76 +81,51 @@ TEST(Wiring, TheBuildsWireEverythingAndEachMissingReferenceIsNamed) {
 }
 
 // Each menu and reward screen names what its build left out, its cells' too;
-// each case unwires one thing in a fresh build and runs that screen's check.
+// each case unwires one thing (or nothing) in a fresh build and runs that
+// screen's check.
 TEST(Wiring, TheMenusAndRewardScreensNameWhatIsMissing) {
   GameSession session("wiring-menus", Build::PlayScreens);
+  using engine::SceneTree;
+  auto shop = [](SceneTree& t) { return t.FindComponent<ChooseSkin_Needle>(true); };
+  auto stages = [](SceneTree& t) { return t.FindComponent<SelectPopup>(true); };
+  auto options = [](SceneTree& t) { return t.FindComponent<OptionUI>(true); };
+  auto item = [](SceneTree& t) { return t.FindComponent<NewItemPopup>(true); };
+  auto plate = [](SceneTree& t) { return t.FindComponent<NewPlatePopup>(true); };
+  auto game = [](SceneTree& t) { return t.FindComponent<GameSystem>(true); };
+  const std::function<void(SceneTree&)> check_shop = [&](SceneTree& t) { shop(t)->CheckWiring(); },
+                                         check_stages = [&](SceneTree& t) { stages(t)->CheckWiring(); },
+                                         check_options = [&](SceneTree& t) { options(t)->CheckWiring(); },
+                                         check_item = [&](SceneTree& t) { item(t)->CheckWiring(); },
+                                         check_plate = [&](SceneTree& t) { plate(t)->CheckWiring(); },
+                                         check_play = [&](SceneTree& t) { game(t)->CheckPlayWiring(); };
   struct Case {
-    const char* message;
-    std::function<void(engine::SceneTree&)> unwire_and_check;
+    const char* missing;  // "" when nothing is unwired
+    std::function<void(SceneTree&)> unwire, check;
   };
-  auto shop = [](engine::SceneTree& t) { return t.FindComponent<ChooseSkin_Needle>(true); };
-  auto stages = [](engine::SceneTree& t) { return t.FindComponent<SelectPopup>(true); };
+  const auto nothing = [](SceneTree&) {};
   const Case cases[] = {
-      {"", [&](engine::SceneTree& t) { shop(t)->CheckWiring(); }},
-      {"", [&](engine::SceneTree& t) { stages(t)->CheckWiring(); }},
-      {"", [](engine::SceneTree& t) { t.FindComponent<OptionUI>(true)->CheckWiring(); }},
-      {"", [](engine::SceneTree& t) { t.FindComponent<NewItemPopup>(true)->CheckWiring(); }},
-      {"", [](engine::SceneTree& t) { t.FindComponent<NewPlatePopup>(true)->CheckWiring(); }},
-      {"ChooseSkin_Needle.GemBtn",
-       [&](engine::SceneTree& t) {
-         shop(t)->GemBtn = {};
-         shop(t)->CheckWiring();
-       }},
-      {"ChooseSkin_Needle.Page[1]",
-       [&](engine::SceneTree& t) {
-         shop(t)->Page[1] = {};
-         shop(t)->CheckWiring();
-       }},
-      {"ChooseSkin_Needle.Boxes[4].Face",
-       [&](engine::SceneTree& t) {
-         shop(t)->Boxes[4]->Face = {};
-         shop(t)->CheckWiring();
-       }},
-      {"SelectPopup.Boxes[7].Stars[2]",
-       [&](engine::SceneTree& t) {
-         stages(t)->Boxes[7]->Stars[2] = {};
-         stages(t)->CheckWiring();
-       }},
-      {"SelectPopup.snap",
-       [&](engine::SceneTree& t) {
-         stages(t)->snap = {};
-         stages(t)->CheckWiring();
-       }},
-      {"OptionUI.VibrationImage",
-       [](engine::SceneTree& t) {
-         auto* o = t.FindComponent<OptionUI>(true);
-         o->VibrationImage = {};
-         o->CheckWiring();
-       }},
-      {"NewItemPopup.KindText",
-       [](engine::SceneTree& t) {
-         auto* p = t.FindComponent<NewItemPopup>(true);
-         p->KindText = {};
-         p->CheckWiring();
-       }},
-      {"NewPlatePopup.LoseBtn",
-       [](engine::SceneTree& t) {
-         auto* p = t.FindComponent<NewPlatePopup>(true);
-         p->LoseBtn = {};
-         p->CheckWiring();
-       }},
+      {"", nothing, check_shop},
+      {"", nothing, check_stages},
+      {"", nothing, check_options},
+      {"", nothing, check_item},
+      {"", nothing, check_plate},
+      {"ChooseSkin_Needle.GemBtn", [&](SceneTree& t) { shop(t)->GemBtn = {}; }, check_shop},
+      {"ChooseSkin_Needle.Page[1]", [&](SceneTree& t) { shop(t)->Page[1] = {}; }, check_shop},
+      {"ChooseSkin_Needle.Boxes[4].Face", [&](SceneTree& t) { shop(t)->Boxes[4]->Face = {}; }, check_shop},
+      {"SelectPopup.Boxes[7].Stars[2]", [&](SceneTree& t) { stages(t)->Boxes[7]->Stars[2] = {}; }, check_stages},
+      {"SelectPopup.snap", [&](SceneTree& t) { stages(t)->snap = {}; }, check_stages},
+      {"OptionUI.VibrationImage", [&](SceneTree& t) { options(t)->VibrationImage = {}; }, check_options},
+      {"NewItemPopup.KindText", [&](SceneTree& t) { item(t)->KindText = {}; }, check_item},
+      {"NewPlatePopup.LoseBtn", [&](SceneTree& t) { plate(t)->LoseBtn = {}; }, check_plate},
       {"GameSystem.DalgonaPrefabs[5].Dalgona.LineSprite",
-       [](engine::SceneTree& t) {
-         GameSystem* g = t.FindComponent<GameSystem>(true);
-         g->DalgonaPrefabs[5]->Get<Dalgona>()->LineSprite = {};
-         g->CheckPlayWiring();
-       }},
+       [&](SceneTree& t) { game(t)->DalgonaPrefabs[5]->Get<Dalgona>()->LineSprite = {}; }, check_play},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.missing);
     session.Start();
-    const std::string expected = *c.message ? std::string("the scene is not wired: ") + c.message : "";
-    EXPECT_EQ(WiringMessage([&] { c.unwire_and_check(session.Tree()); }), expected);
+    c.unwire(session.Tree());
+    const std::string expected = *c.missing ? std::string("the scene is not wired: ") + c.missing : "";
+    EXPECT_EQ(WiringMessage([&] { c.check(session.Tree()); }), expected);
   }
 }
 
