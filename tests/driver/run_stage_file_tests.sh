@@ -63,10 +63,38 @@ good_file_is_played_with_a_save_of_its_own() {
   [ "$before" = "$after" ] || fail "the player's own save was touched"
 }
 
+# --- told to use the player's own save folder (by the settings or by the
+# option), a stages file still keeps its progress apart: the player's ten
+# clears survive a file of one stage being cleared and NEXT pressed
+player_folder_is_never_the_stages_files() {
+  local player="$work/player" clears='"StageClearDatas":[true,true,true,true,true,true,true,true,true,true]'
+  printf '%s\n' "stage 9" autoplay "frames 900" "tap ClearPopup/NextObj" dump > "$work/ten.txt"
+  "$exe" --headless --seed 1 --save-dir "$player" --script "$work/ten.txt" > "$work/out" 2> "$work/err"
+  grep -qF "$clears" "$work/out" || { tail -1 "$work/out"; fail "the player's ten clears were not made"; }
+  local before
+  before=$(cksum < "$player/Data/PlayerData")
+  printf '{"stages": [%s], %s}' "$square" "$special" > "$work/mine.json"
+  printf '{"save": {"dir": "%s"}}' "$player" > "$work/cfg.json"
+  printf '%s\n' "stage 0" autoplay "frames 900" "tap ClearPopup/NextObj" dump > "$work/one.txt"
+  local ways=("--config $work/cfg.json" "--save-dir $player")
+  for way in "${ways[@]}"; do
+    # shellcheck disable=SC2086 # the way is two words
+    "$exe" --headless --seed 1 $way --stages "$work/mine.json" --script "$work/one.txt" > "$work/out" 2> "$work/err"
+    grep -q '"Result":"clear' "$work/out" || { tail -1 "$work/out"; fail "$way: the file's stage was not cleared"; }
+    grep -qF '"StageClearDatas":[true]' "$work/out" || { tail -1 "$work/out"; fail "$way: the file's own record is not the one in play"; }
+    [ "$(cksum < "$player/Data/PlayerData")" = "$before" ] || fail "$way: the player's save was written"
+    [ -s "$player/mine.json.save/Data/PlayerData" ] || fail "$way: the file's clear was not saved in a folder of its own"
+    grep -qF "the save is kept in $player/mine.json.save" "$work/err" || { cat "$work/err"; fail "$way: no word of where the save is kept"; }
+  done
+  printf 'dump\n' | "$exe" --headless --save-dir "$player" > "$work/out" 2> "$work/err"
+  grep -qF "$clears" "$work/out" || { tail -1 "$work/out"; fail "the player's ten clears were lost"; }
+}
+
 if [ $# -gt 1 ]; then
   run_section "$2"
 else
   bad_file_is_refused_before_the_game_starts
   good_file_is_played_with_a_save_of_its_own
+  player_folder_is_never_the_stages_files
 fi
 echo "stage file tests passed"
