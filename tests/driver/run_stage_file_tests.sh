@@ -19,6 +19,7 @@ bad_file_is_refused_before_the_game_starts() {
   printf '{"stages": [{"shape": "star", "points": 1e30}], %s}' "$special" > "$work/star.json"
   printf '{"stages": [%s], "deep": [[[[[[[[[[[[1]]]]]]]]]]]], %s}' "$square" "$special" > "$work/deep.json"
   printf '{"stages": [%s]}' "$square" > "$work/no-special.json"
+  printf '{"stages": [%s], %s}' "${square%\}}, \"key\": 1e39}" "$special" > "$work/key.json"
   { printf '{"stages": [%s' "$square"; for _ in $(seq 1000); do printf ', %s' "$square"; done; printf '], %s}' "$special"; } > "$work/many.json"
   head -c 1100000 /dev/zero | tr '\0' ' ' > "$work/large.json"
   local cases=(
@@ -27,6 +28,7 @@ bad_file_is_refused_before_the_game_starts() {
     "star.json|stage 1: shape parameter \"points\" must be a whole number from 3 to 48"
     "deep.json|the stage file nests deeper than 8 levels"
     "no-special.json|the stage file needs a \"special\" stage"
+    "key.json|stage 1 (box): \"key\" is too large a number"
     "many.json|the stage file holds more than 1000 stages"
     "large.json|larger than 1 MB, too large for a stages file"
     "missing.json|no such file"
