@@ -17,6 +17,12 @@
 namespace engine {
 namespace {
 constexpr uint64_t kEvictAfterFrames = 180;
+constexpr double kScreenPx = (double)kScreenWidth * kScreenHeight;
+// The cache is one unblended copy over the whole screen: worth it when the
+// draws it stands for cover more than that, and worth drawing again when a
+// longer run of them has stood still.
+constexpr double kCacheWorth = 1.15 * kScreenPx;
+constexpr double kCacheGain = 0.25 * kScreenPx;
 
 SDL_Color ToSdl(Color c) {
   auto b = [](float v) { return (Uint8)std::clamp((int)std::lround(v * 255), 0, 255); };
@@ -42,6 +48,7 @@ Renderer::Renderer(SDL_Renderer* r) : r_(r) {
 }
 
 Renderer::~Renderer() {
+  if (cache_.tex) SDL_DestroyTexture(cache_.tex);
   for (auto& [k, t] : textures_) SDL_DestroyTexture(t.tex);
   for (auto& [k, t] : text_cache_) SDL_DestroyTexture(t.tex);
   for (auto& [k, f] : fonts_)
@@ -89,25 +96,66 @@ TTF_Font* Renderer::Font(int px, bool bold) {
   return f;
 }
 
-void Renderer::Count(float x, float y, float w, float h) {
-  ++counts_.calls;
-  float x0 = std::max(x, 0.f), y0 = std::max(y, 0.f);
-  float x1 = std::min(x + w, (float)kScreenWidth), y1 = std::min(y + h, (float)kScreenHeight);
-  if (SDL_RenderIsClipEnabled(r_)) {
-    SDL_Rect c;
-    SDL_RenderGetClipRect(r_, &c);
+double Renderer::Covered(const Op& op) const {
+  const SDL_FRect& d = op.dst;
+  float x0 = std::max(d.x, 0.f), y0 = std::max(d.y, 0.f);
+  float x1 = std::min(d.x + d.w, (float)kScreenWidth), y1 = std::min(d.y + d.h, (float)kScreenHeight);
+  if (op.clipped) {
+    const SDL_Rect& c = op.clip;
     x0 = std::max(x0, (float)c.x), y0 = std::max(y0, (float)c.y);
     x1 = std::min(x1, (float)(c.x + c.w)), y1 = std::min(y1, (float)(c.y + c.h));
   }
-  if (x1 > x0 && y1 > y0) counts_.covered_px += (double)(x1 - x0) * (y1 - y0);
+  return x1 > x0 && y1 > y0 ? (double)(x1 - x0) * (y1 - y0) : 0;
+}
+
+bool Renderer::Op::Same(const Op& o) const {
+  auto same_rect = [](const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; };
+  return tex == o.tex && shows == o.shows && version == o.version && whole == o.whole &&
+         (whole || same_rect(src, o.src)) && flip == o.flip && dst.x == o.dst.x && dst.y == o.dst.y &&
+         dst.w == o.dst.w && dst.h == o.dst.h && angle == o.angle && color.r == o.color.r &&
+         color.g == o.color.g && color.b == o.color.b && color.a == o.color.a && clipped == o.clipped &&
+         (!clipped || same_rect(clip, o.clip));
+}
+
+void Renderer::Submit(Op op) {
+  op.clipped = clipped_;
+  op.clip = clip_;
+  if (recording_) ops_.push_back(op);
+  else Issue(op);
+}
+
+void Renderer::ClipTo(bool clipped, const SDL_Rect& r) {
+  if (clipped == issued_clipped_ &&
+      (!clipped || (r.x == issued_clip_.x && r.y == issued_clip_.y && r.w == issued_clip_.w && r.h == issued_clip_.h)))
+    return;
+  SDL_RenderSetClipRect(r_, clipped ? &r : nullptr);
+  issued_clipped_ = clipped;
+  issued_clip_ = r;
+}
+
+void Renderer::Issue(const Op& op) {
+  ClipTo(op.clipped, op.clip);
+  ++counts_.calls;
+  counts_.covered_px += Covered(op);
+  const SDL_Color& c = op.color;
+  if (!op.tex) {
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(r_, &op.dst);
+    return;
+  }
+  SDL_SetTextureColorMod(op.tex, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(op.tex, c.a);
+  const SDL_Rect* src = op.whole ? nullptr : &op.src;
+  if (op.flip || op.angle != 0)
+    SDL_RenderCopyExF(r_, op.tex, src, &op.dst, op.angle, nullptr, op.flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+  else SDL_RenderCopyF(r_, op.tex, src, &op.dst);
 }
 
 void Renderer::FillRect(Rect r, Color c) {
-  SDL_Color s = ToSdl(c);
-  SDL_SetRenderDrawColor(r_, s.r, s.g, s.b, s.a);
-  SDL_FRect fr{r.x, (float)kScreenHeight - (r.y + r.h), r.w, r.h};
-  SDL_RenderFillRectF(r_, &fr);
-  Count(fr.x, fr.y, fr.w, fr.h);
+  Op op;
+  op.color = ToSdl(c);
+  op.dst = {r.x, (float)kScreenHeight - (r.y + r.h), r.w, r.h};
+  Submit(op);
 }
 
 void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) {
@@ -122,21 +170,24 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   SDL_FRect dst{sc.x - w / 2, sc.y - h / 2, w, h};
   // Screen y grows down in SDL, so a counter-clockwise turn is negative.
   double angle = -std::atan2(right.y, right.x) * 180.0 / 3.14159265358979;
-  SDL_Color col = ToSdl(tint);
-  SDL_Texture* tex = img ? TextureFor(*img) : nullptr;
-  // A turned quad covers its own area, whatever its bounding box.
-  Count(dst.x, dst.y, dst.w, dst.h);
-  if (!tex) {
-    SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
-    SDL_RenderFillRectF(r_, &dst);
+  Op op;
+  op.color = ToSdl(tint);
+  op.dst = dst;
+  op.tex = img ? TextureFor(*img) : nullptr;
+  if (!op.tex) {
+    // A turned quad without a picture is drawn as its upright box.
+    Submit(op);
     return;
   }
-  SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-  SDL_SetTextureAlphaMod(tex, col.a);
+  op.shows = img->uid;
+  op.version = img->version;
+  op.angle = angle;
   // Texture row 0 is the image's bottom row: flipping puts it at the bottom.
-  SDL_Rect src{(int)std::lround(uv.x * img->width), (int)std::lround(uv.y * img->height),
-               std::max(1, (int)std::lround(uv.w * img->width)), std::max(1, (int)std::lround(uv.h * img->height))};
-  SDL_RenderCopyExF(r_, tex, &src, &dst, angle, nullptr, SDL_FLIP_VERTICAL);
+  op.flip = true;
+  op.whole = false;
+  op.src = {(int)std::lround(uv.x * img->width), (int)std::lround(uv.y * img->height),
+            std::max(1, (int)std::lround(uv.w * img->width)), std::max(1, (int)std::lround(uv.h * img->height))};
+  Submit(op);
 }
 
 void Renderer::DrawImage(const Image& img, Rect d, Color tint, Rect uv) {
@@ -183,21 +234,21 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
                                                     (Uint32)std::max(1.f, box.w));
     if (!s) return;
     SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
-    TextTex tt{t, s->w, s->h, frame_};
+    TextTex tt{t, s->w, s->h, frame_, ++text_serial_};
     SDL_FreeSurface(s);
     if (!t) return;
     it = text_cache_.emplace(key, tt).first;
   }
   it->second.last_used = frame_;
-  SDL_Color col = ToSdl(c);
-  SDL_SetTextureColorMod(it->second.tex, col.r, col.g, col.b);
-  SDL_SetTextureAlphaMod(it->second.tex, col.a);
   float w = (float)it->second.w, h = (float)it->second.h;
   float x = align == TextAlign::Left ? box.x : align == TextAlign::Right ? box.x + box.w - w : box.x + (box.w - w) / 2;
   float y_top = (float)kScreenHeight - (box.y + box.h) + (box.h - h) / 2;
-  SDL_FRect dst{x, y_top, w, h};
-  SDL_RenderCopyF(r_, it->second.tex, nullptr, &dst);
-  Count(dst.x, dst.y, dst.w, dst.h);
+  Op op;
+  op.tex = it->second.tex;
+  op.shows = it->second.serial;
+  op.color = ToSdl(c);
+  op.dst = {x, y_top, w, h};
+  Submit(op);
 }
 
 namespace {
@@ -361,20 +412,11 @@ void Renderer::DrawUi(SceneTree& tree) {
   constexpr float kPressDrop = 6;
   const Node* held = tree.PointerCapture();
   // SDL clip rects are in the logical screen, y down; the walk's are whole pixels.
-  bool clipping = false;
-  SDL_Rect clip_rect{};
   VisitUi(tree, [&](const UiStep& s) {
-    if (!s.clipped) {
-      if (clipping) SDL_RenderSetClipRect(r_, nullptr);
-      clipping = false;
-    } else {
+    clipped_ = s.clipped;
+    if (s.clipped) {
       if (s.clip.w <= 0 || s.clip.h <= 0) return;  // masked away whole (and SDL reads an empty clip as none)
-      SDL_Rect c{(int)s.clip.x, kScreenHeight - (int)(s.clip.y + s.clip.h), (int)s.clip.w, (int)s.clip.h};
-      if (!clipping || c.x != clip_rect.x || c.y != clip_rect.y || c.w != clip_rect.w || c.h != clip_rect.h) {
-        clip_rect = c;
-        SDL_RenderSetClipRect(r_, &clip_rect);
-        clipping = true;
-      }
+      clip_ = {(int)s.clip.x, kScreenHeight - (int)(s.clip.y + s.clip.h), (int)s.clip.w, (int)s.clip.h};
     }
     if (!s.rect) return;
     Rect d = s.rect->DrawnRect();
@@ -386,7 +428,118 @@ void Renderer::DrawUi(SceneTree& tree) {
       DrawText(t->text, d, t->font_size * std::min(scale.x, scale.y), t->color, t->align, t->bold);
     }
   });
-  if (clipping) SDL_RenderSetClipRect(r_, nullptr);
+  clipped_ = false;
+}
+
+namespace {
+// The window's own format where there is a window: a software GL then runs
+// the code it already made for drawing to the window.
+Uint32 TargetFormat(SDL_Renderer* r) {
+  SDL_Window* w = SDL_RenderGetWindow(r);
+  const Uint32 f = w ? SDL_GetWindowPixelFormat(w) : (Uint32)SDL_PIXELFORMAT_UNKNOWN;
+  const bool usable = f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_ABGR8888;
+  return usable ? f : (Uint32)SDL_PIXELFORMAT_ABGR8888;
+}
+}  // namespace
+
+bool Renderer::FillCache(size_t n, SDL_Color clear) {
+  // The cache holds the screen at the output's own pixels, so copying it back
+  // is one texel to one pixel; a scale that does not land on whole pixels
+  // would resample it, and then nothing is cached.
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(r_, &sx, &sy);
+  const float fw = kScreenWidth * sx, fh = kScreenHeight * sy;
+  const int w = (int)std::lround(fw), h = (int)std::lround(fh);
+  if (std::abs(fw - (float)w) > 1e-3f || std::abs(fh - (float)h) > 1e-3f || w <= 0 || h <= 0) return false;
+  if (!SDL_RenderTargetSupported(r_)) return false;
+  if (!cache_.tex || cache_.w != w || cache_.h != h) {
+    if (cache_.tex) SDL_DestroyTexture(cache_.tex);
+    cache_ = {};
+    cache_.tex = SDL_CreateTexture(r_, TargetFormat(r_), SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!cache_.tex) return false;
+    SDL_SetTextureBlendMode(cache_.tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(cache_.tex, SDL_ScaleModeNearest);
+    cache_.w = w;
+    cache_.h = h;
+    SDL_RendererInfo info{};
+    cache_.mirror = SDL_GetRendererInfo(r_, &info) == 0 && info.name && std::string(info.name).rfind("opengl", 0) == 0;
+  }
+  cache_.ops.clear();
+  // SDL keeps the window's clip while a target is set and gives it back after.
+  ClipTo(false, {});
+  if (SDL_SetRenderTarget(r_, cache_.tex) != 0) return false;
+  SDL_RenderSetScale(r_, sx, sy);
+  SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
+  SDL_RenderClear(r_);
+  // A GL target is stored the other way up from the window, so an edge on a
+  // pixel's centre would fall on its other side: drawn mirrored into the
+  // cache and copied back mirrored, every pixel comes out as on the window.
+  const bool mirror = cache_.mirror;
+  size_t drawn = 0;
+  for (; drawn < n; ++drawn) {
+    Op op = ops_[drawn];
+    if (mirror) {
+      op.dst.y = (float)kScreenHeight - op.dst.y - op.dst.h;
+      op.flip = !op.flip;
+      op.angle = -op.angle;
+      if (op.clipped) {
+        // The rows SDL clips the window to, mirrored; a clip that cannot
+        // land on them exactly ends what is cached.
+        const int top = (int)std::floor(op.clip.y * sy), rows = (int)std::ceil(op.clip.h * sy);
+        const float y = (float)(h - top - rows) / sy;
+        if (y != std::floor(y) || (int)std::floor(y * sy) != h - top - rows) break;
+        op.clip.y = (int)y;
+      }
+    }
+    Issue(op);
+  }
+  ClipTo(false, {});
+  SDL_SetRenderTarget(r_, nullptr);
+  cache_.ops.assign(ops_.begin(), ops_.begin() + (long)drawn);
+  cache_.clear = clear;
+  cache_.covered = 0;
+  for (const Op& op : cache_.ops) cache_.covered += Covered(op);
+  return drawn > 0;
+}
+
+void Renderer::DrawOps(SDL_Color clear) {
+  auto same_colour = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(r_, &sx, &sy);
+  auto same_start = [this](const std::vector<Op>& a) {
+    if (a.size() > ops_.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!a[i].Same(ops_[i])) return false;
+    return true;
+  };
+  bool cached = cache_.tex && !cache_.ops.empty() && same_colour(cache_.clear, clear) &&
+                cache_.w == (int)std::lround(kScreenWidth * sx) && cache_.h == (int)std::lround(kScreenHeight * sy) &&
+                same_start(cache_.ops);
+  // The draws that stood still since the last frame.
+  size_t steady = 0;
+  double steady_px = 0;
+  if (same_colour(last_clear_, clear))
+    while (steady < ops_.size() && steady < last_ops_.size() && ops_[steady].Same(last_ops_[steady]))
+      steady_px += Covered(ops_[steady++]);
+  if (steady_px >= kCacheWorth && (!cached || steady_px >= cache_.covered + kCacheGain)) {
+    cached = FillCache(steady, clear);
+    if (!cached) cache_.ops.clear();
+  }
+  size_t from = 0;
+  if (cached) {
+    Op copy;
+    copy.tex = cache_.tex;
+    copy.color = {255, 255, 255, 255};
+    copy.dst = {0, 0, (float)kScreenWidth, (float)kScreenHeight};
+    copy.flip = cache_.mirror;
+    Issue(copy);
+    from = cache_.ops.size();
+  }
+  for (size_t i = from; i < ops_.size(); ++i) Issue(ops_[i]);
+  ClipTo(false, {});
+  std::swap(last_ops_, ops_);
+  ops_.clear();
+  last_clear_ = clear;
 }
 
 void Renderer::DrawScene(SceneTree& tree) {
@@ -398,14 +551,17 @@ void Renderer::DrawScene(SceneTree& tree) {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(r_, &out_w, &out_h);
   const bool letterboxed = (long long)out_w * kScreenHeight != (long long)out_h * kScreenWidth;
-  if (letterboxed) SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  else SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
+  const SDL_Color clear = letterboxed ? SDL_Color{0, 0, 0, 255} : SDL_Color{bg.r, bg.g, bg.b, 255};
+  SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
   SDL_RenderClear(r_);  // not counted: a clear is a fill of memory, not a drawn quad
+  recording_ = true;
   if (letterboxed) FillRect({0, 0, (float)kScreenWidth, (float)kScreenHeight}, {bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, 1});
   DrawWorld(tree);
   DrawUi(tree);
   for (Overlay* o : tree.Overlays())
     if (o->Visible()) o->Draw(*this);
+  recording_ = false;
+  DrawOps(clear);
   last_counts_ = counts_;
   // Let go of textures nothing drew for a while.
   for (auto it = textures_.begin(); it != textures_.end();) {

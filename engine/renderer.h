@@ -1,6 +1,9 @@
 #pragma once
 // Draws the scene through an SDL renderer: a window's, or a software one
 // over a surface for headless screenshots.
+#include <SDL_pixels.h>
+#include <SDL_rect.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +28,8 @@ enum class TextAlign;
 
 // What one frame asked the GPU to draw, the clear aside: draw calls, and the
 // logical screen pixels they covered (clipped to the screen and clip rect).
+// A copy of the cached picture counts as one call over the whole screen; the
+// frame that draws the cache counts what it drew into it too.
 struct DrawCounts {
   int calls = 0;
   double covered_px = 0;
@@ -58,6 +63,22 @@ class Renderer {
     int w = 0, h = 0;
     uint64_t last_used = 0;
   };
+  // One draw as asked for. A frame's draws are kept until its end, so the
+  // ones that have not changed since the last frame can come from a picture
+  // of them drawn once (the cache), one unblended copy where they were many.
+  struct Op {
+    SDL_Texture* tex = nullptr;         // null: a fill
+    uint64_t shows = 0, version = 0;    // what tex holds: a picture's uid (or a text's serial), and when
+    SDL_Rect src{};
+    bool whole = true;                  // all of tex, not src
+    bool flip = false;                  // texture rows bottom up (pictures); turned copy
+    SDL_FRect dst{};
+    double angle = 0;
+    SDL_Color color{};
+    SDL_Rect clip{};
+    bool clipped = false;
+    bool Same(const Op& o) const;
+  };
   SDL_Texture* TextureFor(const Image& img);
   TTF_Font* Font(int px, bool bold);
   void DrawWorld(SceneTree& tree);
@@ -66,8 +87,17 @@ class Renderer {
   const Image* Flattened(const std::vector<const SpriteRenderer*>& sprites);
   void DrawUi(SceneTree& tree);
   void DrawUiImage(const UiImage& img, const UiRect& rect, const Node& node, Rect d, bool held);
-  // Notes one draw covering `screen_box` (SDL's logical pixels, y down).
-  void Count(float x, float y, float w, float h);
+  // Inside a frame: kept for its end. Else: drawn at once.
+  void Submit(Op op);
+  void Issue(const Op& op);
+  void ClipTo(bool clipped, const SDL_Rect& r);
+  // SDL's logical pixels (y down) that `op` covers, clip and screen edges applied.
+  double Covered(const Op& op) const;
+  // The frame's draws, the unchanged first ones from the cache when that pays.
+  void DrawOps(SDL_Color clear);
+  // Draws the first `n` of this frame's draws into the cache; false when the
+  // renderer cannot (then nothing is cached).
+  bool FillCache(size_t n, SDL_Color clear);
 
   SDL_Renderer* r_;
   std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
@@ -76,8 +106,10 @@ class Renderer {
     SDL_Texture* tex;
     int w, h;
     uint64_t last_used;
+    uint64_t serial;
   };
   std::map<std::tuple<std::string, int, bool, int>, TextTex> text_cache_;
+  uint64_t text_serial_ = 0;
   struct Stack {
     Image picture;
     std::vector<std::pair<uint64_t, uint64_t>> layers;  // each one's uid and version, when last flattened
@@ -86,6 +118,22 @@ class Renderer {
   std::map<std::vector<uint64_t>, Stack> stacks_;  // by the sprites' serials
   uint64_t frame_ = 0;
   DrawCounts counts_, last_counts_;
+
+  bool recording_ = false;
+  std::vector<Op> ops_, last_ops_;  // this frame's draws, and the last one's
+  SDL_Color last_clear_{};
+  SDL_Rect clip_{};  // what new draws are clipped to, when clipped_
+  bool clipped_ = false;
+  SDL_Rect issued_clip_{};  // what SDL clips to now
+  bool issued_clipped_ = false;
+  struct Cache {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    std::vector<Op> ops;  // what it shows: these draws over a clear in `clear`
+    SDL_Color clear{};
+    double covered = 0;
+    bool mirror = false;  // held upside down (a GL target)
+  } cache_;
 };
 
 // Path of the font used for every label (a Debian DejaVu font when present).

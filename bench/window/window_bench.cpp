@@ -9,7 +9,9 @@
 //
 // Per frame: the process's CPU time (every thread), the real time from one
 // frame to the next (paced at 60 a second), and the draw calls and covered
-// logical pixels counted at the renderer.
+// logical pixels counted at the renderer. DALGONA_WINDOW_FRAMES=FILE writes
+// them for each frame (real ms, CPU ms, calls, screens covered), one a line,
+// to find what the slow frames are.
 #include <benchmark/benchmark.h>
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -97,6 +99,18 @@ struct Result {
   double frames = 0, cpu_ms_mean = 0, cpu_ms_p50 = 0, cpu_ms_p99 = 0, slowest_ms = 0, slow_frames = 0;
   double fps = 0, calls_mean = 0, calls_max = 0, screens_mean = 0, screens_max = 0, rss_mb = 0;
 };
+// Each figure's counter name: the child writes them in this order, the
+// parent reads them back and shows them so.
+struct Figure {
+  const char* counter;
+  double Result::*field;
+};
+constexpr Figure kFigures[] = {
+    {"frames", &Result::frames},          {"cpu_ms_frame", &Result::cpu_ms_mean}, {"cpu_ms_p50", &Result::cpu_ms_p50},
+    {"cpu_ms_p99", &Result::cpu_ms_p99},  {"slowest_ms", &Result::slowest_ms},   {"over_25ms", &Result::slow_frames},
+    {"fps", &Result::fps},                {"calls_frame", &Result::calls_mean},   {"calls_max", &Result::calls_max},
+    {"screens_frame", &Result::screens_mean}, {"screens_max", &Result::screens_max}, {"rss_mb", &Result::rss_mb},
+};
 
 double Rank(std::vector<double> v, double q) {
   if (v.empty()) return 0;
@@ -140,6 +154,10 @@ int Play(int cores, const std::string& out) {
   fs::remove_all(save);
   fs::remove(script);
   if (status != 0 || frames.empty()) return 5;
+  if (const char* each = std::getenv("DALGONA_WINDOW_FRAMES")) {
+    std::ofstream f(each);
+    for (auto& fr : frames) f << fr.interval_ms << ' ' << fr.cpu_ms << ' ' << fr.drawn.calls << ' ' << fr.drawn.covered_px / kScreenPx << '\n';
+  }
   Result r;
   std::vector<double> cpu;
   for (auto& f : frames) {
@@ -164,9 +182,8 @@ int Play(int cores, const std::string& out) {
   getrusage(RUSAGE_SELF, &ru);
   r.rss_mb = (double)ru.ru_maxrss / 1024;
   std::ofstream o(out);
-  o << r.frames << ' ' << r.cpu_ms_mean << ' ' << r.cpu_ms_p50 << ' ' << r.cpu_ms_p99 << ' ' << r.slowest_ms << ' '
-    << r.slow_frames << ' ' << r.fps << ' ' << r.calls_mean << ' ' << r.calls_max << ' ' << r.screens_mean << ' '
-    << r.screens_max << ' ' << r.rss_mb << '\n';
+  for (const Figure& f : kFigures) o << r.*f.field << ' ';
+  o << '\n';
   return o ? 0 : 6;
 }
 
@@ -194,9 +211,8 @@ bool RunChild(int cores, Result& r, std::string& why) {
   int status = 0;
   waitpid(pid, &status, 0);
   std::ifstream in(out);
-  const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                  (in >> r.frames >> r.cpu_ms_mean >> r.cpu_ms_p50 >> r.cpu_ms_p99 >> r.slowest_ms >> r.slow_frames >>
-                   r.fps >> r.calls_mean >> r.calls_max >> r.screens_mean >> r.screens_max >> r.rss_mb);
+  bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (const Figure& f : kFigures) ok = ok && (in >> r.*f.field);
   fs::remove(out);
   if (!ok) why = "the window run failed (status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
                  "; is there a display?)";
@@ -221,18 +237,7 @@ void BM_Window(benchmark::State& state) {
       return;
     }
   }
-  state.counters["frames"] = r.frames;
-  state.counters["cpu_ms_frame"] = r.cpu_ms_mean;
-  state.counters["cpu_ms_p50"] = r.cpu_ms_p50;
-  state.counters["cpu_ms_p99"] = r.cpu_ms_p99;
-  state.counters["slowest_ms"] = r.slowest_ms;
-  state.counters["over_25ms"] = r.slow_frames;
-  state.counters["fps"] = r.fps;
-  state.counters["calls_frame"] = r.calls_mean;
-  state.counters["calls_max"] = r.calls_max;
-  state.counters["screens_frame"] = r.screens_mean;
-  state.counters["screens_max"] = r.screens_max;
-  state.counters["rss_mb"] = r.rss_mb;
+  for (const Figure& f : kFigures) state.counters[f.counter] = r.*f.field;
   state.SetLabel(cores > 0 ? std::to_string(cores) + " cores" : "all cores");
 }
 }  // namespace

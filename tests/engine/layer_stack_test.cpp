@@ -10,6 +10,7 @@
 #include "engine/render2d.h"
 #include "engine/renderer.h"
 #include "engine/scene_tree.h"
+#include "software_screen.h"
 
 using namespace engine;
 
@@ -75,16 +76,6 @@ TEST(FlattenLayers, WritesOnlyInsideTheRect) {
     }
 }
 
-// The software renderer over a surface, as the headless screenshot uses.
-struct Surface {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ABGR8888);
-  SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
-  ~Surface() {
-    if (r) SDL_DestroyRenderer(r);
-    if (s) SDL_FreeSurface(s);
-  }
-  const uint8_t* At(int x, int y) const { return (const uint8_t*)s->pixels + (size_t)y * s->pitch + x * 4; }
-};
 
 // A picture with every alpha from clear to opaque, and colour that varies.
 ImagePtr Gradient(int seed) {
@@ -100,14 +91,6 @@ ImagePtr Gradient(int seed) {
   return img;
 }
 
-// The biggest difference of any channel between two surfaces.
-int MaxDifference(const Surface& a, const Surface& b) {
-  int worst = 0;
-  for (int y = 0; y < kScreenHeight; y += 1)
-    for (int x = 0; x < kScreenWidth; ++x)
-      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a.At(x, y)[c] - b.At(x, y)[c]));
-  return worst;
-}
 
 TEST(FlattenLayers, ASceneOfStackedSpritesLooksAsEachDrawnInTurnAndFollowsCuts) {
   SceneTree tree;
@@ -123,7 +106,7 @@ TEST(FlattenLayers, ASceneOfStackedSpritesLooksAsEachDrawnInTurnAndFollowsCuts) 
     sprites.push_back(&sr);
   }
   tree.RunFrame(1 / 60.0);
-  Surface flat, each;
+  SoftwareScreen flat, each;
   ASSERT_TRUE(flat.r && each.r);
   Renderer scene(flat.r), reference(each.r);
 
