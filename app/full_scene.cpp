@@ -5,6 +5,7 @@
 #include "app/game_scene.h"
 #include "app/screens_dump.h"
 #include "content/art.h"
+#include "content/layer_cache.h"
 #include "content/sounds.h"
 #include "content/stages.h"
 #include "engine/aside.h"
@@ -30,5 +31,9 @@ GameScene BuildFullScene(engine::SceneTree& tree) {
   ads.canvasScaler = scene.canvas->Get<engine::Canvas>();
   AdHooks::ShowRewardAds = &AdmobManager::ShowRewardAds;
   AdHooks::ShowInterstitial = &AdmobManager::ShowInterstitial;
+  // The first stage's pictures, painted meanwhile, are ready before the
+  // first frame, so no frame waits for a painter (the browser paints them
+  // when they are asked for).
+  content::WaitForLayersAhead();
   return scene;
 }

@@ -1,4 +1,7 @@
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -37,6 +40,12 @@ std::string StagesProblem() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // One heap for every thread: the painters' pictures are freed on the main
+  // thread, and an arena per painter keeps what they freed (about a tenth
+  // of the game's memory).
+  mallopt(M_ARENA_MAX, 1);
+#endif
   return engine::RunApp(argc, argv,
                         {[](engine::SceneTree& tree) { BuildFullScene(tree); },
                          [] {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "content/paint.h"
@@ -24,6 +26,14 @@ Sprite MakeSprite(ImagePtr img, float ppu, Vec2 pivot = {0.5f, 0.5f}, std::strin
 
 ImagePtr NewImage(int w, int h) { return std::make_shared<Image>(w, h); }
 
+// Painted when first drawn: most pictures are not in the first frame (other
+// skins, the chest room, the stars), and headless play draws none. The
+// brushes that cut are painted at once.
+template <class Paint>
+ImagePtr Later(int w, int h, Paint paint) {
+  return Image::PaintedWhenDrawn(w, h, std::move(paint));
+}
+
 // A needle: a shaft with an eye and a tip at the bottom-centre (the pivot).
 // A needle, tip at the bottom, eye at the top, with a rim that contrasts
 // with its shaft (light round a dark needle, dark round a light one), so
@@ -31,27 +41,28 @@ ImagePtr NewImage(int w, int h) { return std::make_shared<Image>(w, h); }
 // shop shows it at 0.6 of its pixel size.
 Sprite Needle(Color shaft, Color accent) {
   const int w = 96, h = 400;
-  auto img = NewImage(w, h);
-  const float lum = 0.3f * shaft.r + 0.59f * shaft.g + 0.11f * shaft.b;
-  const Color rim = lum < 0.45f ? Color{0.9f, 0.9f, 0.94f, 0.95f} : Color{0.1f, 0.07f, 0.06f, 0.6f};
-  const float x = w / 2.f, eye_y = h - 28, bead_y = h * 0.62f;
-  // The rim first, a little larger than each part.
-  Stroke(*img, {x, 22}, {x, eye_y - 18}, 20 + 6, rim);
-  FillPolygon(*img, {{x - 13, 30}, {x + 13, 30}, {x, 0}}, rim);
-  Ring(*img, {x, eye_y}, 21, 10 + 6, rim);
-  FillCircle(*img, {x, bead_y}, 14 + 3, rim);
-  Stroke(*img, {x, 22}, {x, eye_y - 18}, 20, shaft);
-  FillPolygon(*img, {{x - 10, 28}, {x + 10, 28}, {x, 4}}, shaft);
-  Ring(*img, {x, eye_y}, 21, 10, shaft);
-  Stroke(*img, {x - 4.5f, 60}, {x - 4.5f, eye_y - 32}, 5, {1, 1, 1, 0.4f});
-  FillCircle(*img, {x, bead_y}, 14, accent);
+  auto img = Later(w, h, [=](Image& out) {
+    const float lum = 0.3f * shaft.r + 0.59f * shaft.g + 0.11f * shaft.b;
+    const Color rim = lum < 0.45f ? Color{0.9f, 0.9f, 0.94f, 0.95f} : Color{0.1f, 0.07f, 0.06f, 0.6f};
+    const float x = w / 2.f, eye_y = h - 28, bead_y = h * 0.62f;
+    // The rim first, a little larger than each part.
+    Stroke(out, {x, 22}, {x, eye_y - 18}, 20 + 6, rim);
+    FillPolygon(out, {{x - 13, 30}, {x + 13, 30}, {x, 0}}, rim);
+    Ring(out, {x, eye_y}, 21, 10 + 6, rim);
+    FillCircle(out, {x, bead_y}, 14 + 3, rim);
+    Stroke(out, {x, 22}, {x, eye_y - 18}, 20, shaft);
+    FillPolygon(out, {{x - 10, 28}, {x + 10, 28}, {x, 4}}, shaft);
+    Ring(out, {x, eye_y}, 21, 10, shaft);
+    Stroke(out, {x - 4.5f, 60}, {x - 4.5f, eye_y - 32}, 5, {1, 1, 1, 0.4f});
+    FillCircle(out, {x, bead_y}, 14, accent);
+  });
   return MakeSprite(img, h / 2.5f, {0.5f, 0.0f}, "needle");
 }
 
 // Painted when first shown: a session shows a plate or two of the twelve.
 Sprite Plate(Color rim, Color face, int pattern) {
   const int n = 640;
-  auto img = Image::PaintedWhenDrawn(n, n, [=](Image& out) {
+  auto img = Later(n, n, [=](Image& out) {
     Vec2 c{n / 2.f, n / 2.f};
     FillCircle(out, c, n / 2.f - 2, rim);
     FillCircle(out, c, n / 2.f - 34, face);
@@ -67,80 +78,87 @@ Sprite Plate(Color rim, Color face, int pattern) {
 }
 
 Sprite TimerBack(Color fill, Color edge) {
-  auto img = NewImage(400, 160);
-  FillRoundRect(*img, {0, 0, 400, 160}, 40, edge);
-  FillRoundRect(*img, {10, 10, 380, 140}, 32, fill);
+  auto img = Later(400, 160, [=](Image& out) {
+    FillRoundRect(out, {0, 0, 400, 160}, 40, edge);
+    FillRoundRect(out, {10, 10, 380, 140}, 32, fill);
+  });
   return MakeSprite(img, 100, {0.5f, 0.5f}, "timer");
 }
 
 // Seven-segment digits, white, so a tint colours them.
 Sprite Digit(int d) {
   static const int seg[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
-  auto img = NewImage(64, 110);
-  Color w = Color::White();
-  float t = 10;
-  Vec2 a{12, 100}, b{52, 100}, c{52, 55}, e{12, 55}, f{12, 10}, g{52, 10};
-  auto on = [&](int bit) { return seg[d] >> bit & 1; };
-  if (on(0)) Stroke(*img, a, b, t, w);
-  if (on(1)) Stroke(*img, b, c, t, w);
-  if (on(2)) Stroke(*img, c, g, t, w);
-  if (on(3)) Stroke(*img, f, g, t, w);
-  if (on(4)) Stroke(*img, e, f, t, w);
-  if (on(5)) Stroke(*img, a, e, t, w);
-  if (on(6)) Stroke(*img, e, c, t, w);
+  auto img = Later(64, 110, [=](Image& out) {
+    Color w = Color::White();
+    float t = 10;
+    Vec2 a{12, 100}, b{52, 100}, c{52, 55}, e{12, 55}, f{12, 10}, g{52, 10};
+    auto on = [&](int bit) { return seg[d] >> bit & 1; };
+    if (on(0)) Stroke(out, a, b, t, w);
+    if (on(1)) Stroke(out, b, c, t, w);
+    if (on(2)) Stroke(out, c, g, t, w);
+    if (on(3)) Stroke(out, f, g, t, w);
+    if (on(4)) Stroke(out, e, f, t, w);
+    if (on(5)) Stroke(out, a, e, t, w);
+    if (on(6)) Stroke(out, e, c, t, w);
+  });
   return MakeSprite(img, 100, {0.5f, 0.5f}, "digit " + std::to_string(d));
 }
 
 Sprite KeyIcon(Color c, float ppu = 100) {
-  auto img = NewImage(96, 96);
-  Ring(*img, {30, 60}, 16, 9, c);
-  Stroke(*img, {42, 50}, {84, 18}, 10, c);
-  Stroke(*img, {70, 29}, {80, 40}, 9, c);
-  Stroke(*img, {60, 37}, {68, 46}, 9, c);
+  auto img = Later(96, 96, [=](Image& out) {
+    Ring(out, {30, 60}, 16, 9, c);
+    Stroke(out, {42, 50}, {84, 18}, 10, c);
+    Stroke(out, {70, 29}, {80, 40}, 9, c);
+    Stroke(out, {60, 37}, {68, 46}, 9, c);
+  });
   return MakeSprite(img, ppu, {0.5f, 0.5f}, "key");
 }
 
 Sprite GemIcon(Color c, float ppu = 100) {
-  auto img = NewImage(96, 96);
-  FillPolygon(*img, {{48, 6}, {88, 60}, {72, 84}, {24, 84}, {8, 60}}, c);
-  FillPolygon(*img, {{48, 6}, {62, 60}, {34, 60}}, {1, 1, 1, 0.35f});
-  FillPolygon(*img, {{24, 84}, {34, 60}, {62, 60}, {72, 84}}, {1, 1, 1, 0.2f});
+  auto img = Later(96, 96, [=](Image& out) {
+    FillPolygon(out, {{48, 6}, {88, 60}, {72, 84}, {24, 84}, {8, 60}}, c);
+    FillPolygon(out, {{48, 6}, {62, 60}, {34, 60}}, {1, 1, 1, 0.35f});
+    FillPolygon(out, {{24, 84}, {34, 60}, {62, 60}, {72, 84}}, {1, 1, 1, 0.2f});
+  });
   return MakeSprite(img, ppu, {0.5f, 0.5f}, "gem");
 }
 
 Sprite StarIcon(Color c) {
-  auto img = NewImage(160, 160);
-  Polygon p;
-  for (int i = 0; i < 10; ++i) {
-    float a = kPi * i / 5 + kPi / 2;
-    float r = i % 2 ? 32 : 76;
-    p.push_back({80 + r * std::cos(a), 80 + r * std::sin(a)});
-  }
-  FillPolygon(*img, p, c);
+  auto img = Later(160, 160, [=](Image& out) {
+    Polygon p;
+    for (int i = 0; i < 10; ++i) {
+      float a = kPi * i / 5 + kPi / 2;
+      float r = i % 2 ? 32 : 76;
+      p.push_back({80 + r * std::cos(a), 80 + r * std::sin(a)});
+    }
+    FillPolygon(out, p, c);
+  });
   return MakeSprite(img, 100, {0.5f, 0.5f}, "star");
 }
 
 // The lid of a closed box, alone, in the same place on the same canvas.
 Sprite BoxLid() {
-  auto img = NewImage(200, 200);
-  Color wood{0.62f, 0.38f, 0.18f, 1}, band{0.95f, 0.78f, 0.3f, 1};
-  FillRoundRect(*img, {10, 112, 180, 60}, 14, wood);
-  FillRoundRect(*img, {88, 112, 24, 20}, 6, band);
+  auto img = Later(200, 200, [=](Image& out) {
+    Color wood{0.62f, 0.38f, 0.18f, 1}, band{0.95f, 0.78f, 0.3f, 1};
+    FillRoundRect(out, {10, 112, 180, 60}, 14, wood);
+    FillRoundRect(out, {88, 112, 24, 20}, 6, band);
+  });
   return MakeSprite(img, 100, {0.5f, 0.5f}, "box lid");
 }
 
 Sprite Box(bool open) {
-  auto img = NewImage(200, 200);
-  Color wood{0.62f, 0.38f, 0.18f, 1}, band{0.95f, 0.78f, 0.3f, 1};
-  FillRoundRect(*img, {14, 10, 172, 110}, 12, wood);
-  FillRoundRect(*img, {14, 70, 172, 16}, 4, band);
-  if (open) {
-    FillRoundRect(*img, {20, 120, 160, 60}, 10, {0.45f, 0.27f, 0.12f, 1});
-    FillCircle(*img, {100, 118}, 28, {1, 0.92f, 0.5f, 0.9f});
-  } else {
-    FillRoundRect(*img, {10, 112, 180, 60}, 14, wood);
-    FillRoundRect(*img, {88, 92, 24, 40}, 6, band);
-  }
+  auto img = Later(200, 200, [=](Image& out) {
+    Color wood{0.62f, 0.38f, 0.18f, 1}, band{0.95f, 0.78f, 0.3f, 1};
+    FillRoundRect(out, {14, 10, 172, 110}, 12, wood);
+    FillRoundRect(out, {14, 70, 172, 16}, 4, band);
+    if (open) {
+      FillRoundRect(out, {20, 120, 160, 60}, 10, {0.45f, 0.27f, 0.12f, 1});
+      FillCircle(out, {100, 118}, 28, {1, 0.92f, 0.5f, 0.9f});
+    } else {
+      FillRoundRect(out, {10, 112, 180, 60}, 14, wood);
+      FillRoundRect(out, {88, 92, 24, 40}, 6, band);
+    }
+  });
   return MakeSprite(img, 100, {0.5f, 0.5f}, open ? "box open" : "box");
 }
 
@@ -211,34 +229,36 @@ ImagePtr Crack() {
 // edge, with a bubble hole or two. White and greys, tinted when drawn.
 Sprite Crumb() {
   const int n = 32;
-  auto img = NewImage(n, n);
-  uint32_t seed = 5;
-  auto rnd = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return (float)(seed >> 8) / 16777216.f;
-  };
-  Polygon lump;
-  for (int i = 0; i < 7; ++i) {
-    const float a = 2 * kPi * (i + 0.3f * rnd()) / 7, r = 10 + 5 * rnd();
-    lump.push_back({n / 2.f + r * std::cos(a), n / 2.f + r * std::sin(a)});
-  }
-  FillPolygon(*img, lump, {0.62f, 0.55f, 0.5f, 1});
-  Polygon top;
-  for (const Vec2& p : lump) top.push_back(Vec2{n / 2.f, n / 2.f + 2} + (p - Vec2{n / 2.f, n / 2.f}) * 0.72f);
-  FillPolygon(*img, top, Color::White());
-  FillCircle(*img, {n / 2.f - 4, n / 2.f + 3}, 2.2f, {0.5f, 0.42f, 0.38f, 1});
-  FillCircle(*img, {n / 2.f + 4, n / 2.f - 3}, 1.5f, {0.55f, 0.47f, 0.42f, 1});
+  auto img = Later(n, n, [=](Image& out) {
+    uint32_t seed = 5;
+    auto rnd = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return (float)(seed >> 8) / 16777216.f;
+    };
+    Polygon lump;
+    for (int i = 0; i < 7; ++i) {
+      const float a = 2 * kPi * (i + 0.3f * rnd()) / 7, r = 10 + 5 * rnd();
+      lump.push_back({n / 2.f + r * std::cos(a), n / 2.f + r * std::sin(a)});
+    }
+    FillPolygon(out, lump, {0.62f, 0.55f, 0.5f, 1});
+    Polygon top;
+    for (const Vec2& p : lump) top.push_back(Vec2{n / 2.f, n / 2.f + 2} + (p - Vec2{n / 2.f, n / 2.f}) * 0.72f);
+    FillPolygon(out, top, Color::White());
+    FillCircle(out, {n / 2.f - 4, n / 2.f + 3}, 2.2f, {0.5f, 0.42f, 0.38f, 1});
+    FillCircle(out, {n / 2.f + 4, n / 2.f - 3}, 1.5f, {0.55f, 0.47f, 0.42f, 1});
+  });
   return MakeSprite(img, n, {0.5f, 0.5f}, "crumb");
 }
 
 // A soft shadow with a bright ring round it: reads on light and dark candy.
 Sprite NeedleTarget() {
-  auto img = NewImage(112, 112);
-  Vec2 c{56, 56};
-  for (int i = 0; i < 8; ++i) FillCircle(*img, c, 40 - i * 3.f, {0.2f, 0.08f, 0.02f, 0.05f});
-  Ring(*img, c, 46, 9, {0.25f, 0.1f, 0.02f, 0.55f});
-  Ring(*img, c, 46, 5, {1, 0.97f, 0.9f, 0.95f});
-  FillCircle(*img, c, 4, {1, 0.97f, 0.9f, 0.9f});
+  auto img = Later(112, 112, [=](Image& out) {
+    Vec2 c{56, 56};
+    for (int i = 0; i < 8; ++i) FillCircle(out, c, 40 - i * 3.f, {0.2f, 0.08f, 0.02f, 0.05f});
+    Ring(out, c, 46, 9, {0.25f, 0.1f, 0.02f, 0.55f});
+    Ring(out, c, 46, 5, {1, 0.97f, 0.9f, 0.95f});
+    FillCircle(out, c, 4, {1, 0.97f, 0.9f, 0.9f});
+  });
   return MakeSprite(img, 150, {0.5f, 0.5f}, "needle target");
 }
 
@@ -275,9 +295,10 @@ Art MakeArt() {
     a.timers.push_back(TimerBack(timer_fill[i], {timer_fill[i].r + 0.3f, timer_fill[i].g + 0.3f, timer_fill[i].b + 0.3f, 1}));
   for (int d = 0; d < 10; ++d) a.digits.push_back(Digit(d));
   {
-    auto img = NewImage(30, 110);
-    FillCircle(*img, {15, 35}, 7, Color::White());
-    FillCircle(*img, {15, 75}, 7, Color::White());
+    auto img = Later(30, 110, [](Image& out) {
+      FillCircle(out, {15, 35}, 7, Color::White());
+      FillCircle(out, {15, 75}, 7, Color::White());
+    });
     a.colon = MakeSprite(img, 100, {0.5f, 0.5f}, "colon");
   }
   a.key_on = KeyIcon({1, 0.82f, 0.25f, 1});
@@ -291,14 +312,14 @@ Art MakeArt() {
   a.box_open = Box(true);
   a.box_lid = BoxLid();
   {
-    auto img = NewImage(40, 40);
-    FillCircle(*img, {20, 20}, 18, {0.95f, 0.15f, 0.15f, 1});
+    auto img = Later(40, 40, [](Image& out) { FillCircle(out, {20, 20}, 18, {0.95f, 0.15f, 0.15f, 1}); });
     a.red_dot = MakeSprite(img, 100, {0.5f, 0.5f}, "red dot");
   }
   {
-    auto img = NewImage(80, 100);
-    Ring(*img, {40, 62}, 20, 9, {0.8f, 0.8f, 0.85f, 1});
-    FillRoundRect(*img, {8, 6, 64, 56}, 10, {0.8f, 0.8f, 0.85f, 1});
+    auto img = Later(80, 100, [](Image& out) {
+      Ring(out, {40, 62}, 20, 9, {0.8f, 0.8f, 0.85f, 1});
+      FillRoundRect(out, {8, 6, 64, 56}, 10, {0.8f, 0.8f, 0.85f, 1});
+    });
     a.lock = MakeSprite(img, 100, {0.5f, 0.5f}, "lock");
   }
   a.needle_target = NeedleTarget();
@@ -606,18 +627,23 @@ ImagePtr PaintBrokenInterior(const LineField& f, float hw) {
 }
 
 ImagePtr PaintCrackedInside(int n, float radius) {
-  auto img = std::make_shared<Image>(n, n);
-  const Vec2 c{n / 2.f, n / 2.f};
-  PaintInBands(n, [&](int y_from, int y_to) {
-    for (int y = y_from; y < y_to; ++y) {
-      uint8_t* p = img->Pixel(0, y);
-      for (int x = 0; x < n; ++x, p += 4) {
-        float cover = Coverage((Vec2{x + 0.5f, y + 0.5f} - c).Length() - (radius - 6));
-        if (cover > 0) Put(p, Crumbly(x, y), cover);
+  // Seen only once the candy cracks: painted aside from the start, and
+  // waited for only when drawn before it is done.
+  auto painted = std::make_shared<std::future<std::vector<uint8_t>>>(engine::StartAside([n, radius] {
+    Image img(n, n);
+    const Vec2 c{n / 2.f, n / 2.f};
+    PaintInBands(n, [&](int y_from, int y_to) {
+      for (int y = y_from; y < y_to; ++y) {
+        uint8_t* p = img.Pixel(0, y);
+        for (int x = 0; x < n; ++x, p += 4) {
+          float cover = Coverage((Vec2{x + 0.5f, y + 0.5f} - c).Length() - (radius - 6));
+          if (cover > 0) Put(p, Crumbly(x, y), cover);
+        }
       }
-    }
-  });
-  return img;
+    });
+    return std::move(img.rgba);
+  }));
+  return Image::PaintedWhenDrawn(n, n, [painted](Image& out) { out.rgba = painted->get(); });
 }
 
 }  // namespace content

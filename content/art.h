@@ -54,7 +54,8 @@ engine::ImagePtr PaintInnerPiece(const LineField& f, const engine::Image& disc, 
 // its lower wall, with a faint stamped lip outside (below half alpha, so not
 // solid candy).
 engine::ImagePtr PaintPressedLine(const LineField& f, const engine::Image& disc, float half_width);
-// Broken candy across the whole disc, for cracks away from the line.
+// Broken candy across the whole disc, for cracks away from the line:
+// painted aside, the picture holding its pixels once it is first drawn.
 engine::ImagePtr PaintCrackedInside(int size, float radius);
 // What a cut along the line lays bare: dark, crumbly broken candy a little
 // wider than the needle's cut.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <utility>
@@ -87,6 +88,16 @@ void Grow(Samples& out, size_t n) {
   if (out.size() < n) out.resize(n, 0.f);
 }
 
+// Adds `sound` to `out` from `start` on, a tail past the end folded round
+// to the start.
+void FoldIn(Samples& out, int start, const Samples& sound) {
+  size_t to = (size_t)start % out.size();
+  for (float v : sound) {
+    out[to] += v;
+    if (++to == out.size()) to = 0;
+  }
+}
+
 // One overtone of a struck note: frequency ratio, level, extra fall per second.
 struct Partial {
   double ratio, level, decay;
@@ -99,31 +110,33 @@ constexpr Partial kPure[] = {{1, 1, 0}};
 // A soft reed: odd overtones, the upper ones fading first.
 constexpr Partial kReed[] = {{1, 1, 0}, {3.0, 0.3, 3}, {5.0, 0.12, 6}, {7.0, 0.05, 9}};
 
-// Adds gain * envelope * sine to out[0, n), n rounded up to a multiple of 4:
+// Adds samples [from, from + n) of gain * envelope * sine to out[0, n):
 // four samples a step from four rotating phasors, so the step's work does
-// not wait on the one before (a few milliseconds for every sound).
-void AddPartial(float* out, int n, double hz, double gain, double attack, double fall) {
+// not wait on the one before (a few milliseconds for every sound). The
+// phasors start where `from` puts them, so a note can be made a piece at a
+// time.
+void AddPartial(float* out, int from, int n, double hz, double gain, double attack, double fall) {
   const double w = 2 * kPi * hz / kRate;
-  double c[4], s[4];
-  for (int k = 0; k < 4; ++k) {
-    c[k] = std::cos(w * k);
-    s[k] = std::sin(w * k);
-  }
-  const double dc = std::cos(4 * w), ds = std::sin(4 * w);
+  double c[4], s[4], level[4];
   const double step_fall = std::exp(-fall / kRate), rise = 1.0 / std::max(1.0, attack * kRate);
-  double level[4];
-  for (int k = 0; k < 4; ++k) level[k] = gain * std::pow(step_fall, k);
-  const double fall4 = std::pow(step_fall, 4);
-  for (int i = 0; i < n; i += 4) {
-    for (int k = 0; k < 4; ++k) {
-      double ramp = std::min(1.0, (i + k) * rise);
-      out[i + k] += (float)(ramp * level[k] * s[k]);
-      double nc = c[k] * dc - s[k] * ds;
-      s[k] = s[k] * dc + c[k] * ds;
-      c[k] = nc;
-      level[k] *= fall4;
-    }
+  for (int k = 0; k < 4; ++k) {
+    c[k] = std::cos(w * (from + k));
+    s[k] = std::sin(w * (from + k));
+    level[k] = gain * std::pow(step_fall, from + k);
   }
+  const double dc = std::cos(4 * w), ds = std::sin(4 * w), fall4 = std::pow(step_fall, 4);
+  auto step = [&](int i, int k) {
+    double ramp = std::min(1.0, (from + i + k) * rise);
+    out[i + k] += (float)(ramp * level[k] * s[k]);
+    double nc = c[k] * dc - s[k] * ds;
+    s[k] = s[k] * dc + c[k] * ds;
+    c[k] = nc;
+    level[k] *= fall4;
+  };
+  const int whole = n & ~3;
+  for (int i = 0; i < whole; i += 4)
+    for (int k = 0; k < 4; ++k) step(i, k);
+  for (int k = 0; k < n - whole; ++k) step(whole, k);
 }
 
 // A struck note of layered partials.
@@ -138,25 +151,34 @@ struct Note {
   bool wrap = false;      // fold the tail round to the start (a seamless loop)
 };
 
-// Adds a note. Its last quarter fades out, so a cut-short note ends
-// without a click; a partial stops once it has died away.
-void AddNote(Samples& out, const Note& note) {
-  const int start = ToSamples(note.at), n = ToSamples(note.seconds), release = std::max(1, n / 4);
-  if (!note.wrap) Grow(out, (size_t)(start + n));
-  if (out.empty() || n <= 0) return;
-  Samples sound((size_t)n + 3, 0.f);
+// Adds samples [from, to) of a note, counted from its start, to out[0, to -
+// from). Its last quarter fades out, so a cut-short note ends without a
+// click; a partial stops once it has died away.
+void AddNotePart(float* out, const Note& note, int from, int to) {
+  const int n = ToSamples(note.seconds), release = std::max(1, n / 4);
+  to = std::min(to, n);
+  if (from >= to) return;
+  Samples sound((size_t)(to - from), 0.f);
   for (const Partial& p : note.partials) {
     if (note.hz * p.ratio > kRate * 0.45) continue;
     const double fall = note.decay + p.decay;
     const int len = fall > 0 ? std::min(n, ToSamples(note.attack + 9.2 / fall)) : n;  // to 1/10000
-    AddPartial(sound.data(), len, note.hz * p.ratio, note.level * p.level, note.attack, fall);
+    if (len > from)
+      AddPartial(sound.data(), from, std::min(len, to) - from, note.hz * p.ratio, note.level * p.level, note.attack, fall);
   }
-  for (int i = n - release; i < n; ++i) sound[(size_t)i] *= (float)(n - i) / (float)release;
-  size_t to = (size_t)start % out.size();
-  for (int i = 0; i < n; ++i) {
-    out[to] += sound[(size_t)i];
-    if (++to == out.size()) to = 0;
-  }
+  for (int i = std::max(from, n - release); i < to; ++i) sound[(size_t)(i - from)] *= (float)(n - i) / (float)release;
+  for (size_t i = 0; i < sound.size(); ++i) out[i] += sound[i];
+}
+
+// Adds a note where it starts, folding a wrapping note's tail round to the
+// clip's start.
+void AddNote(Samples& out, const Note& note) {
+  const int start = ToSamples(note.at), n = ToSamples(note.seconds);
+  if (!note.wrap) Grow(out, (size_t)(start + n));
+  if (out.empty() || n <= 0) return;
+  Samples sound((size_t)n, 0.f);
+  AddNotePart(sound.data(), note, 0, n);
+  FoldIn(out, start, sound);
 }
 
 // A grain of band-passed noise: a crackle, a tick, a shaker.
@@ -171,17 +193,26 @@ struct Grain {
   bool wrap = false;  // fold the tail round to the start
 };
 
+// Adds samples [from, to) of a grain, counted from its start, to out[0, to -
+// from); the filter runs from the grain's start, so `noise` is where it was
+// there.
+void AddGrainPart(float* out, Noise& noise, const Grain& g, int from, int to) {
+  to = std::min(to, ToSamples(g.seconds));
+  BandPass bp(g.hz, g.q);
+  Envelope env(g.attack, g.decay);
+  for (int i = 0; i < to; ++i) {
+    const float v = g.level * env.Next() * bp.Next(noise.Next());
+    if (i >= from) out[i - from] += v;
+  }
+}
+
 void AddGrain(Samples& out, Noise& noise, const Grain& g) {
   const int start = ToSamples(g.at), n = ToSamples(g.seconds);
   if (!g.wrap) Grow(out, (size_t)(start + n));
   if (out.empty() || n <= 0) return;
-  BandPass bp(g.hz, g.q);
-  Envelope env(g.attack, g.decay);
-  size_t to = (size_t)start % out.size();
-  for (int i = 0; i < n; ++i) {
-    out[to] += g.level * env.Next() * bp.Next(noise.Next());
-    if (++to == out.size()) to = 0;
-  }
+  Samples sound((size_t)n, 0.f);
+  AddGrainPart(sound.data(), noise, g, 0, n);
+  FoldIn(out, start, sound);
 }
 
 void ScaleToPeak(Samples& s, float peak) {
@@ -224,11 +255,11 @@ engine::SoundClipPtr Clip(std::string name, Samples samples) {
 
 double Midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-// ---- the sounds. Levels: effects peak at 0.2-0.62; the music, at its
-// source's volume, sits about 9 dB under their loudest moments (the break
-// a little more), and the scrape lifts it by more than 6 dB while the
-// needle carves.
-constexpr float kMusicRms = 0.095f;  // before kMusicVolume
+// ---- the sounds, their levels set against the music's (kMusicRms).
+
+// The score's gain that brings the whole loop to kMusicRms (the sound tests
+// measure it).
+constexpr float kMusicGain = 0.368f;
 
 // The music: 28 bars at 100 beats a minute (67.2 s) in four sections, so
 // nothing repeats within a stage's first minute: the mallet tune, a bell
@@ -269,9 +300,51 @@ constexpr Bar kSong[kBars] = {
 enum class Section { A, B, A2, C };
 Section SectionOf(int bar) { return bar < 8 ? Section::A : bar < 16 ? Section::B : bar < 20 ? Section::A2 : Section::C; }
 
-Samples Music() {
-  Samples out((size_t)ToSamples(kBars * 4 * kBeat), 0.f);
+// A loop as what sounds when, made a stretch at a time: each note and grain
+// that sounds in the stretch adds its part, a tail past the end folded round
+// to the start.
+struct Score {
+  int length = 0;  // samples
+  float gain = 1;
+  std::vector<Note> notes;
+  struct NoisyGrain {
+    Grain grain;
+    Noise noise;  // as it is where the grain starts
+  };
+  std::vector<NoisyGrain> grains;
+};
+
+// Samples [from, from + out.size()) of the loop, within it.
+void MakeScorePart(const Score& score, size_t from, std::span<float> out) {
+  std::fill(out.begin(), out.end(), 0.f);
+  const long begin = (long)from, end = begin + (long)out.size();
+  // `add(a, b, to)` adds part [a, b) of a sound `n` long from `start` at `to`.
+  auto in_stretch = [&](int start, int n, auto add) {
+    for (long at : {(long)start, (long)start - score.length}) {
+      const long a = std::max(at, begin), b = std::min(at + n, end);
+      if (a < b) add((int)(a - at), (int)(b - at), out.data() + (a - begin));
+    }
+  };
+  for (const Note& note : score.notes)
+    in_stretch(ToSamples(note.at), ToSamples(note.seconds), [&](int a, int b, float* to) { AddNotePart(to, note, a, b); });
+  for (const Score::NoisyGrain& g : score.grains)
+    in_stretch(ToSamples(g.grain.at), ToSamples(g.grain.seconds), [&g](int a, int b, float* to) {
+      Noise noise = g.noise;
+      AddGrainPart(to, noise, g.grain, a, b);
+    });
+  for (float& v : out) v *= score.gain;
+}
+
+Score Music() {
+  Score score;
+  score.length = ToSamples(kBars * 4 * kBeat);
+  score.gain = kMusicGain;
   Noise noise(21);
+  auto note = [&](const Note& n) { score.notes.push_back(n); };
+  auto grain = [&](const Grain& g) {
+    score.grains.push_back({g, noise});
+    for (int i = ToSamples(g.seconds); i > 0; --i) noise.Next();  // as if it were made here
+  };
   for (int bar = 0; bar < kBars; ++bar) {
     const Bar& b = kSong[bar];
     const Section sec = SectionOf(bar);
@@ -280,27 +353,26 @@ Samples Music() {
       if (!b.tune[e]) continue;
       const double at = t + e * kBeat / 2, hz = Midi(b.tune[e]);
       switch (sec) {
-        case Section::A: AddNote(out, {.at = at, .hz = hz, .level = 0.55f, .partials = kMallet, .decay = 4, .seconds = 1.1, .wrap = true}); break;
-        case Section::B: AddNote(out, {.at = at, .hz = hz, .level = 0.42f, .partials = kBell, .attack = 0.003, .decay = 2.5, .seconds = 1.6, .wrap = true}); break;
-        case Section::A2: AddNote(out, {.at = at, .hz = hz, .level = 0.5f, .partials = kReed, .attack = 0.03, .decay = 2.2, .seconds = 1.2, .wrap = true}); break;
-        case Section::C: AddNote(out, {.at = at, .hz = hz, .level = 0.4f, .partials = kBell, .attack = 0.004, .decay = 0.9, .seconds = 3.6, .wrap = true}); break;
+        case Section::A: note({.at = at, .hz = hz, .level = 0.55f, .partials = kMallet, .decay = 4, .seconds = 1.1}); break;
+        case Section::B: note({.at = at, .hz = hz, .level = 0.42f, .partials = kBell, .attack = 0.003, .decay = 2.5, .seconds = 1.6}); break;
+        case Section::A2: note({.at = at, .hz = hz, .level = 0.5f, .partials = kReed, .attack = 0.03, .decay = 2.2, .seconds = 1.2}); break;
+        case Section::C: note({.at = at, .hz = hz, .level = 0.4f, .partials = kBell, .attack = 0.004, .decay = 0.9, .seconds = 3.6}); break;
       }
     }
     if (sec == Section::A2)  // the high answer on beats two and four
       for (int beat : {1, 3})
-        AddNote(out, {.at = t + beat * kBeat, .hz = Midi(b.chord[2] + 12), .level = 0.22f, .partials = kMallet, .decay = 6, .seconds = 0.6, .wrap = true});
+        note({.at = t + beat * kBeat, .hz = Midi(b.chord[2] + 12), .level = 0.22f, .partials = kMallet, .decay = 6, .seconds = 0.6});
     // The bass: root and octave, held to half notes on the bridge.
     const bool bridge = sec == Section::C;
-    AddNote(out, {.at = t, .hz = Midi(b.root), .level = 0.5f, .partials = kWarm, .attack = 0.01, .decay = bridge ? 0.8 : 1.6, .seconds = 2.4, .wrap = true});
-    AddNote(out, {.at = t + 2 * kBeat, .hz = Midi(b.root + (bridge ? 7 : 12)), .level = 0.3f, .partials = kWarm, .attack = 0.01, .decay = 2.0, .seconds = 1.6, .wrap = true});
+    note({.at = t, .hz = Midi(b.root), .level = 0.5f, .partials = kWarm, .attack = 0.01, .decay = bridge ? 0.8 : 1.6, .seconds = 2.4});
+    note({.at = t + 2 * kBeat, .hz = Midi(b.root + (bridge ? 7 : 12)), .level = 0.3f, .partials = kWarm, .attack = 0.01, .decay = 2.0, .seconds = 1.6});
     for (int k = 0; k < 3; ++k)  // the pad: a slow swell under each bar, fuller on the bridge
-      AddNote(out, {.at = t, .hz = Midi(b.chord[k]), .level = bridge ? 0.17f : 0.12f, .attack = 0.6, .decay = 0.45, .seconds = 4 * kBeat + 0.6, .wrap = true});
+      note({.at = t, .hz = Midi(b.chord[k]), .level = bridge ? 0.17f : 0.12f, .attack = 0.6, .decay = 0.45, .seconds = 4 * kBeat + 0.6});
     if (sec == Section::B || sec == Section::A2)  // the shaker: off-beat eighths, softer on the reed
       for (int e = 1; e < 8; e += 2)
-        AddGrain(out, noise, {.at = t + e * kBeat / 2, .hz = 7000, .q = 1.2, .level = sec == Section::B ? 0.22f : 0.14f, .attack = 0.004, .decay = 60, .seconds = 0.08, .wrap = true});
+        grain({.at = t + e * kBeat / 2, .hz = 7000, .q = 1.2, .level = sec == Section::B ? 0.22f : 0.14f, .attack = 0.004, .decay = 60, .seconds = 0.08});
   }
-  ScaleToRms(out, kMusicRms);
-  return out;
+  return score;
 }
 
 // A sharp snap, a scatter of crackles that thin out, a low thump and a crumbly tail.
@@ -364,14 +436,25 @@ Samples Chime() {
   return out;
 }
 
+// Taps at their moments: a grain of noise with a short blip on top.
+struct Tap {
+  Grain grain;
+  Note blip;
+};
+Samples Taps(uint32_t seed, std::initializer_list<Tap> taps, float peak) {
+  Samples out;
+  Noise noise(seed);
+  for (const Tap& t : taps) {
+    AddGrain(out, noise, t.grain);
+    AddNote(out, t.blip);
+  }
+  ScaleToPeak(out, peak);
+  return out;
+}
+
 // A soft tick: a band of noise and a little high blip, over in 30 ms.
 Samples Click() {
-  Samples out;
-  Noise noise(3);
-  AddGrain(out, noise, {.hz = 3500, .q = 1.2, .decay = 220, .seconds = 0.03});
-  AddNote(out, {.hz = 1800, .level = 0.35f, .attack = 0.0005, .decay = 160, .seconds = 0.03});
-  ScaleToPeak(out, 0.5f);
-  return out;
+  return Taps(3, {{{.hz = 3500, .q = 1.2, .decay = 220, .seconds = 0.03}, {.hz = 1800, .level = 0.35f, .attack = 0.0005, .decay = 160, .seconds = 0.03}}}, 0.5f);
 }
 
 // A bubble pop: a quick upward glide with a breath of noise.
@@ -427,25 +510,16 @@ Samples Scrape() {
 
 // The countdown's tick: a dry wooden tap.
 Samples Tick() {
-  Samples out;
-  Noise noise(13);
-  AddGrain(out, noise, {.hz = 2200, .q = 3, .decay = 260, .seconds = 0.04});
-  AddNote(out, {.hz = 1050, .level = 0.5f, .attack = 0.0005, .decay = 120, .seconds = 0.05});
-  ScaleToPeak(out, 0.42f);
-  return out;
+  return Taps(13, {{{.hz = 2200, .q = 3, .decay = 260, .seconds = 0.04}, {.hz = 1050, .level = 0.5f, .attack = 0.0005, .decay = 120, .seconds = 0.05}}}, 0.42f);
 }
 
 // The last seconds: a brighter double tap, the second a step higher.
 Samples UrgentTick() {
-  Samples out;
-  Noise noise(17);
-  for (int k = 0; k < 2; ++k) {
-    const double at = k * 0.11;
-    AddGrain(out, noise, {.at = at, .hz = 3000, .q = 2.5, .decay = 200, .seconds = 0.05});
-    AddNote(out, {.at = at, .hz = k ? 1760.0 : 1480.0, .level = 0.8f, .partials = kBell, .attack = 0.0005, .decay = 40, .seconds = 0.12});
-  }
-  ScaleToPeak(out, 0.42f);
-  return out;
+  auto tap = [](double at, double hz) {
+    return Tap{{.at = at, .hz = 3000, .q = 2.5, .decay = 200, .seconds = 0.05},
+               {.at = at, .hz = hz, .level = 0.8f, .partials = kBell, .attack = 0.0005, .decay = 40, .seconds = 0.12}};
+  };
+  return Taps(17, {tap(0, 1480), tap(0.11, 1760)}, 0.42f);
 }
 
 // The candy under strain: slow stick-slip creaks (trains of tiny clicks
@@ -500,12 +574,11 @@ Samples Knock() {
   return out;
 }
 
-// The clips by name; `clip(name, make)` turns each into a clip, `make`
+// The effects by name; `clip(name, make)` turns each into a clip, `make`
 // giving its samples.
 template <class MakeClip>
-Sounds NameSounds(MakeClip clip) {
+Sounds NameEffects(MakeClip clip) {
   Sounds s;
-  s.music = clip("music", [] { return Music(); });
   s.break_sound = clip("break", [] { return FadeOut(Break()); });
   s.clear_sound = clip("clear", [] { return FadeOut(Clear()); });
   s.fail_sound = clip("fail", [] { return FadeOut(Fail()); });
@@ -521,25 +594,43 @@ Sounds NameSounds(MakeClip clip) {
   s.creak_sound = clip("creak", [] { return Creak(); });
   return s;
 }
+
+// The music is made as it plays, a piece at a time: over a minute of it
+// would otherwise be made before the first frame.
+engine::SoundClipPtr MusicClip() {
+  auto clip = std::make_shared<engine::SoundClip>();
+  clip->name = "music";
+  auto score = std::make_shared<const Score>(Music());
+  clip->length = (size_t)score->length;
+  clip->make = [score](size_t from, std::span<float> out) { MakeScorePart(*score, from, out); };
+  return clip;
+}
 }  // namespace
 
 const Sounds& GameSounds() {
   static const Sounds sounds = [] {
-    // Every clip made side by side (the music takes longest), then named in
-    // the same order.
+    // Every effect made side by side, then named in the same order.
     std::vector<std::future<engine::SoundClipPtr>> made;
-    NameSounds([&made](std::string name, auto make) {
+    NameEffects([&made](std::string name, auto make) {
       made.push_back(engine::StartAside([name = std::move(name), make] { return Clip(name, make()); }));
       return engine::SoundClipPtr{};
     });
+    engine::SoundClipPtr music = MusicClip();
     size_t next = 0;
-    return NameSounds([&](std::string, auto) { return made[next++].get(); });
+    Sounds s = NameEffects([&](std::string, auto) { return made[next++].get(); });
+    s.music = std::move(music);
+    return s;
   }();
   return sounds;
 }
 
 const Sounds& QuietSounds() {
-  static const Sounds sounds = NameSounds([](std::string name, auto) { return Clip(std::move(name), Samples(64, 0.f)); });
+  static const Sounds sounds = [] {
+    auto quiet = [](std::string name, auto) { return Clip(std::move(name), Samples(64, 0.f)); };
+    Sounds s = NameEffects(quiet);
+    s.music = quiet("music", 0);
+    return s;
+  }();
   return sounds;
 }
 

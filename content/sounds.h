@@ -24,6 +24,11 @@ struct Sounds {
 
 // The music source's volume: the clips' levels are made for it.
 constexpr float kMusicVolume = 0.6f;
+// The music's level over the whole loop (RMS, before kMusicVolume). Levels:
+// effects peak at 0.2-0.62; the music, at its source's volume, sits about
+// 9 dB under their loudest moments (the break a little more), and the
+// scrape lifts it by more than 6 dB while the needle carves.
+constexpr float kMusicRms = 0.095f;
 
 // Made once; later calls return the same clips.
 const Sounds& GameSounds();

@@ -1,5 +1,6 @@
 #include "engine/render2d.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/random.h"
@@ -73,6 +74,19 @@ std::mutex g_sound_mutex;
 std::vector<PlayedSound> g_played;
 AudioSink* g_sink = nullptr;
 }  // namespace
+
+size_t ClipLength(const SoundClip& clip) { return clip.make ? clip.length : clip.samples.size(); }
+
+void ReadClip(const SoundClip& clip, size_t from, std::span<float> out) {
+  if (clip.make) clip.make(from, out);
+  else std::copy_n(clip.samples.begin() + (ptrdiff_t)from, out.size(), out.begin());
+}
+
+std::vector<float> AllSamples(const SoundClip& clip) {
+  std::vector<float> all(ClipLength(clip));
+  ReadClip(clip, 0, all);
+  return all;
+}
 
 void SetAudioSink(AudioSink* sink) { g_sink = sink; }
 AudioSink* CurrentAudioSink() { return g_sink; }

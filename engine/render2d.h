@@ -1,6 +1,8 @@
 #pragma once
 // World-space drawing pieces: sprites, the camera, particles, sound.
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,12 +62,22 @@ class ParticleEmitter : public ComponentOf<ParticleEmitter> {
   std::vector<Particle> particles_;
 };
 
-// A sound: mono float samples at 44.1 kHz, made by code.
+// A sound: mono float samples at 44.1 kHz, made by code: whole, or, for a
+// long one, a piece at a time as it plays (`make` writes samples [from,
+// from + out.size()) of a clip `length` long; it must be safe on any thread).
 struct SoundClip {
   std::string name;
   std::vector<float> samples;
+  size_t length = 0;  // with `make`
+  std::function<void(size_t from, std::span<float> out)> make;
 };
 using SoundClipPtr = std::shared_ptr<const SoundClip>;
+
+size_t ClipLength(const SoundClip& clip);
+// Samples [from, from + out.size()) of the clip, which must lie within it.
+void ReadClip(const SoundClip& clip, size_t from, std::span<float> out);
+// The whole clip, made now.
+std::vector<float> AllSamples(const SoundClip& clip);
 
 class AudioSource : public ComponentOf<AudioSource> {
  public:

@@ -283,6 +283,7 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
   std::vector<const Image*> layers;
   for (size_t i = 0; i < sprites.size(); ++i) {
     const Image& l = *sprites[i]->sprite.image;
+    l.PaintPending();
     layers.push_back(&l);
     auto& [uid, version] = st.layers[i];
     // A copy of what was flattened (a layer's own copy at its first cut) has

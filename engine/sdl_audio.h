@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "engine/render2d.h"
 
@@ -36,7 +37,12 @@ class SdlAudio : public AudioSink {
     float volume = 1;
     bool loop = false, mute = false;
     float target = volume;  // SetVolume eases `volume` here, without a click
+    // A clip made as it plays: the piece being played, made before its
+    // first sample is mixed.
+    std::vector<float> piece;
+    size_t piece_from = 0;
   };
+  static float Sample(Voice& v);
   SDL_AudioDeviceID device_ = 0;
   std::mutex mutex_;
   std::map<uint64_t, Voice> voices_;

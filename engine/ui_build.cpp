@@ -10,25 +10,27 @@ namespace {
 float Coverage(float signed_distance) { return std::clamp(0.5f - signed_distance, 0.f, 1.f); }
 
 // Painted at half size and drawn stretched: a face is mostly flat colour.
+// Painted when first drawn: most buttons sit on screens not yet shown, and
+// headless play draws none.
 ImagePtr PaintButton(Vec2 size) {
   constexpr float kScale = 0.5f;
   const int w = std::max(8, (int)std::lround(size.x * kScale)), h = std::max(8, (int)std::lround(size.y * kScale));
-  auto img = std::make_shared<Image>(w, h);
-  const float radius = std::min(h * 0.45f, 40 * kScale), lip = 8 * kScale;
-  const Vec2 half{w / 2.f, h / 2.f};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      Vec2 p{x + 0.5f, y + 0.5f};
-      float body = Coverage(RoundRectDistance(p, half, half, radius));
-      if (body <= 0) continue;
-      // The face sits a lip above the bottom; below it the darker base shows.
-      float face = Coverage(RoundRectDistance(p, {half.x, half.y + lip / 2}, {half.x, half.y - lip / 2}, radius));
-      float shade = 0.62f + 0.38f * face * (0.9f + 0.1f * (float)y / h);
-      uint8_t* px = img->Pixel(x, y);
-      px[0] = px[1] = px[2] = (uint8_t)std::lround(std::clamp(shade, 0.f, 1.f) * 255);
-      px[3] = (uint8_t)std::lround(body * 255);
-    }
-  return img;
+  return Image::PaintedWhenDrawn(w, h, [w, h](Image& img) {
+    const float radius = std::min(h * 0.45f, 40 * kScale), lip = 8 * kScale;
+    const Vec2 half{w / 2.f, h / 2.f};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        Vec2 p{x + 0.5f, y + 0.5f};
+        float body = Coverage(RoundRectDistance(p, half, half, radius));
+        if (body <= 0) continue;
+        // The face sits a lip above the bottom; below it the darker base shows.
+        float face = Coverage(RoundRectDistance(p, {half.x, half.y + lip / 2}, {half.x, half.y - lip / 2}, radius));
+        float shade = 0.62f + 0.38f * face * (0.9f + 0.1f * (float)y / h);
+        uint8_t* px = img.Pixel(x, y);
+        px[0] = px[1] = px[2] = (uint8_t)std::lround(std::clamp(shade, 0.f, 1.f) * 255);
+        px[3] = (uint8_t)std::lround(body * 255);
+      }
+  });
 }
 
 }  // namespace

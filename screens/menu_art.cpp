@@ -12,11 +12,11 @@ using namespace engine;
 namespace {
 constexpr float kPi = 3.14159265f;
 
-Sprite Painted(int w, int h, const char* name, const std::function<void(Image&)>& paint) {
-  auto img = std::make_shared<Image>(w, h);
-  paint(*img);
+// Painted when first drawn: the menus are not in the first frame, and
+// headless play draws none.
+Sprite Painted(int w, int h, const char* name, std::function<void(Image&)> paint) {
   Sprite s;
-  s.image = img;
+  s.image = Image::PaintedWhenDrawn(w, h, std::move(paint));
   s.name = name;
   return s;
 }

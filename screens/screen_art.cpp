@@ -34,9 +34,8 @@ Color Mix(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-ImagePtr PaintCard(Vec2 size, Vec2 window_centre, float window_radius) {
-  const int w = std::max(8, (int)std::lround(size.x * kScale)), h = std::max(8, (int)std::lround(size.y * kScale));
-  auto img = std::make_shared<Image>(w, h);
+void PaintCard(Image& picture, Vec2 window_centre, float window_radius) {
+  const int w = picture.width, h = picture.height;
   const Color edge{0.96f, 0.72f, 0.32f, 1}, face_top{0.27f, 0.2f, 0.25f, 1}, face_bottom{0.17f, 0.13f, 0.16f, 1};
   const float radius = 48 * kScale, border = 8 * kScale;
   const Vec2 centre{w / 2.f, h / 2.f}, half{w / 2.f, h / 2.f};
@@ -54,7 +53,7 @@ ImagePtr PaintCard(Vec2 size, Vec2 window_centre, float window_radius) {
     Color out{(c.r * card + dim.r * dim.a * (1 - card)) / a, (c.g * card + dim.g * dim.a * (1 - card)) / a,
               (c.b * card + dim.b * dim.a * (1 - card)) / a, a};
     if (wr > 0) out.a *= 1 - content::Coverage((p - wc).Length() - wr);
-    Put(*img, x, y, out);
+    Put(picture, x, y, out);
   };
   // Most of the card is its plain face: two pixels or more inside the border
   // and clear of the window, where every term above comes to the row's face
@@ -78,7 +77,7 @@ ImagePtr PaintCard(Vec2 size, Vec2 window_centre, float window_radius) {
     int x = 0;
     auto fill_to = [&](int end) {
       for (; x < end && x < face0; ++x) paint(x, y);
-      if (x < end) content::FillPixels(img->Pixel(x, y), end - x, bytes), x = end;
+      if (x < end) content::FillPixels(picture.Pixel(x, y), end - x, bytes), x = end;
     };
     if (face0 < face1) {
       fill_to(std::min(face1, std::max(face0, hole0)));
@@ -87,7 +86,13 @@ ImagePtr PaintCard(Vec2 size, Vec2 window_centre, float window_radius) {
     }
     for (; x < w; ++x) paint(x, y);
   }
-  return img;
+}
+
+// Painted when first drawn: a card is on a screen not yet shown, and
+// headless play draws none.
+ImagePtr Card(Vec2 size, Vec2 window_centre, float window_radius) {
+  const int w = std::max(8, (int)std::lround(size.x * kScale)), h = std::max(8, (int)std::lround(size.y * kScale));
+  return Image::PaintedWhenDrawn(w, h, [=](Image& img) { PaintCard(img, window_centre, window_radius); });
 }
 
 ImagePtr PaintBar(Vec2 size) {
@@ -108,7 +113,7 @@ Sprite Cached(std::map<Key, Sprite>& cache, const Key& key, Make make) {
 Sprite CardSprite(Vec2 size, Vec2 window_centre, float window_radius) {
   static std::map<std::tuple<float, float, float, float, float>, Sprite> cache;
   return Cached(cache, std::tuple{size.x, size.y, window_centre.x, window_centre.y, window_radius},
-                [&] { return Wrap(PaintCard(size, window_centre, window_radius), "card"); });
+                [&] { return Wrap(Card(size, window_centre, window_radius), "card"); });
 }
 
 Sprite BarSprite(Vec2 size) {

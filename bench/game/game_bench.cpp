@@ -2,7 +2,8 @@
 // autoplay bot, the clear screen's NEXT, the special candy whenever it comes,
 // a crack now and then, and the popups on the way closed. Every frame is
 // timed; the figures are the frame times of the whole run. Start-up is timed
-// on the executable, in a fresh process, up to its first frame.
+// on the executable, in a fresh process, up to its first frame, beside the
+// same executable printing its usage (`--help`).
 //
 //   game_bench [benchmark flags]       e.g. --benchmark_filter=Run/tmpfs
 //   DALGONA_BENCH_FRAMES=10 game_bench # also lists the 10 slowest frames
@@ -247,10 +248,10 @@ void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
   state.SetLabel("worst: " + s.worst_what);
 }
 
-// Starts the executable with a fresh save and waits for its first output,
-// printed after its first frame. Milliseconds, or a negative value.
-double StartToFirstFrame(const fs::path& save_dir) {
-  fs::remove_all(save_dir);
+// Runs the executable with `args` and times it from the start to its first
+// output (a game prints after its first frame) or to its end. Milliseconds,
+// or a negative value when it failed.
+double Timed(std::vector<std::string> args, bool to_first_output) {
   int out[2];
   if (pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -258,12 +259,7 @@ double StartToFirstFrame(const fs::path& save_dir) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
-  std::string script = (save_dir.parent_path() / (save_dir.filename().string() + ".txt")).string();
-  {
-    std::ofstream(script) << "frames 1\ncontrols\n";
-  }
-  std::string save = save_dir.string();
-  std::vector<std::string> args = {DALGONA_EXE, "--headless", "--seed", "1", "--save-dir", save, "--script", script};
+  args.insert(args.begin(), DALGONA_EXE);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -274,35 +270,57 @@ double StartToFirstFrame(const fs::path& save_dir) {
   close(out[1]);
   double ms = -1;
   if (rc == 0) {
+    auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
     char c;
-    if (read(out[0], &c, 1) == 1) ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    if (read(out[0], &c, 1) == 1 && to_first_output) ms = since();
     char buf[4096];
     while (read(out[0], buf, sizeof buf) > 0) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (!to_first_output) ms = since();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ms = -1;
   }
   close(out[0]);
+  return ms;
+}
+
+// A fresh game headless, up to its first frame.
+double StartToFirstFrame(const fs::path& save_dir) {
+  fs::remove_all(save_dir);
+  std::string script = (save_dir.parent_path() / (save_dir.filename().string() + ".txt")).string();
+  {
+    std::ofstream(script) << "frames 1\ncontrols\n";
+  }
+  const double ms = Timed({"--headless", "--seed", "1", "--save-dir", save_dir.string(), "--script", script}, true);
   fs::remove(script);
   fs::remove_all(save_dir);
   return ms;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The start against the same executable printing its usage, taken in turns
+// so that both see the same load.
 void BM_Start(benchmark::State& state) {
   const fs::path save_dir = fs::temp_directory_path() / ("dalgona-start-bench-" + std::to_string(::getpid()));
-  std::vector<double> times;
+  std::vector<double> starts, helps;
   for (auto _ : state) {
-    double ms = StartToFirstFrame(save_dir);
-    if (ms < 0) {
+    const double help = Timed({"--help"}, false), start = StartToFirstFrame(save_dir);
+    if (start < 0 || help < 0) {
       state.SkipWithError("the game did not start");
       return;
     }
-    times.push_back(ms);
+    starts.push_back(start);
+    helps.push_back(help);
   }
-  std::sort(times.begin(), times.end());
-  state.counters["start_ms"] = times[times.size() / 2];  // the median start
-  state.counters["start_worst_ms"] = times.back();
+  state.counters["start_ms"] = Median(starts);
+  state.counters["start_worst_ms"] = *std::max_element(starts.begin(), starts.end());
+  state.counters["help_ms"] = Median(helps);
+  state.counters["start_per_help"] = Median(starts) / Median(helps);
 }
 
 }  // namespace

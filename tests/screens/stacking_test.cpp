@@ -117,6 +117,7 @@ TEST_F(Stacking, TheShrunkCandyShowsThroughTheClearAndFailScreens) {
       // Only the card reaches there, and it is open at that point.
       ASSERT_TRUE(img->sprite.Valid()) << img->node().Path();
       const engine::Image& pic = *img->sprite.image;
+      pic.PaintPending();  // as drawing it would
       int px = (int)((centre.x - r.x) / r.w * pic.width), py = (int)((centre.y - r.y) / r.h * pic.height);
       EXPECT_EQ(pic.Alpha(px, py), 0) << img->node().Path();
       EXPECT_EQ(pic.Alpha(pic.width / 2, pic.height / 8), 255) << "the card itself is opaque";

@@ -51,7 +51,7 @@ TEST(Sounds, LoopsJoinWithoutASeam) {
   const content::Sounds& s = content::GameSounds();
   for (const auto& clip : {s.music, s.scrape_sound, s.creak_sound}) {
     SCOPED_TRACE(clip->name);
-    const auto& v = clip->samples;
+    const std::vector<float> v = engine::AllSamples(*clip);
     ASSERT_GT(v.size(), 44100u / 2);
     // The step from the last sample to the first is no bigger than the
     // steps inside the clip.
@@ -61,11 +61,31 @@ TEST(Sounds, LoopsJoinWithoutASeam) {
   }
 }
 
+TEST(Sounds, TheMusicMadeInPiecesIsTheWholeLoopAtItsLevel) {
+  const engine::SoundClip& music = *content::GameSounds().music;
+  ASSERT_TRUE(music.make) << "the music is made as it plays";
+  const std::vector<float> whole = engine::AllSamples(music);
+  EXPECT_NEAR(Rms(whole), content::kMusicRms, content::kMusicRms * 0.02);
+  // Pieces of uneven sizes from all over the loop, its end (where the tails
+  // fold round) and its start included, each alike wherever it was cut.
+  const size_t n = whole.size();
+  const std::pair<size_t, size_t> pieces[] = {{0, 1}, {0, 4096}, {3, 4093}, {12345, 777}, {n / 2, 1000},
+                                              {n - 4096, 4096}, {n - 5, 5}, {n - 1, 1}};
+  for (auto [from, size] : pieces) {
+    SCOPED_TRACE(testing::Message() << "from " << from << ", " << size << " samples");
+    std::vector<float> piece(size, 99.f);
+    engine::ReadClip(music, from, piece);
+    float worst = 0;
+    for (size_t i = 0; i < size; ++i) worst = std::max(worst, std::fabs(piece[i] - whole[from + i]));
+    EXPECT_LT(worst, 1e-5f);
+  }
+}
+
 double Db(double ratio) { return 20 * std::log10(ratio); }
 
 TEST(Sounds, EffectsSitAboutNineDecibelsOverTheMusicAndTheScrapeLiftsItBySix) {
   const content::Sounds& s = content::GameSounds();
-  const double music = Rms(s.music->samples) * content::kMusicVolume;  // as heard
+  const double music = Rms(engine::AllSamples(*s.music)) * content::kMusicVolume;  // as heard
   std::vector<double> over;
   for (const auto& clip : {s.break_sound, s.clear_sound, s.fail_sound, s.pick_sound, s.click_sound, s.pop_sound,
                            s.mark_sound, s.tick_sound, s.urgent_tick_sound, s.star_sounds[2]}) {
@@ -133,7 +153,7 @@ std::vector<double> LoopAutocorrelation(const std::vector<float>& loop, int deci
 }  // namespace
 
 TEST(Sounds, TheMusicPlaysAMinuteBeforeItRepeats) {
-  const auto& loop = content::GameSounds().music->samples;
+  const std::vector<float> loop = engine::AllSamples(*content::GameSounds().music);
   ASSERT_GE(loop.size(), 60u * 44100u);
   const int decimate = 8;
   const std::vector<double> r = LoopAutocorrelation(loop, decimate);
