@@ -9,6 +9,7 @@
 
 #include "engine/layer_stack.h"
 #include "engine/log.h"
+#include "engine/picture_reduce.h"
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
 #include "engine/ui.h"
@@ -23,12 +24,29 @@ constexpr double kScreenPx = (double)kScreenWidth * kScreenHeight;
 // longer run of them has stood still.
 constexpr double kCacheWorth = 1.15 * kScreenPx;
 constexpr double kCacheGain = 0.25 * kScreenPx;
+// Pictures this big or bigger, shown at most this much of their size, are
+// uploaded at the size they are shown.
+constexpr int kReduceFromPx = 128 * 128;
+constexpr float kReduceBelow = 0.95f;
 
 SDL_Color ToSdl(Color c) {
   auto b = [](float v) { return (Uint8)std::clamp((int)std::lround(v * 255), 0, 255); };
   return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 SDL_FPoint ToSdl(Vec2 p) { return {p.x, (float)kScreenHeight - p.y}; }
+
+// Drops the entries nothing drew for a while, and their textures.
+template <class Cache>
+void EvictUnused(Cache& cache, uint64_t frame) {
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (frame - it->second.last_used <= kEvictAfterFrames) {
+      ++it;
+      continue;
+    }
+    if constexpr (requires { it->second.tex; }) SDL_DestroyTexture(it->second.tex);
+    it = cache.erase(it);
+  }
+}
 bool g_font_warned = false;
 }  // namespace
 
@@ -44,11 +62,15 @@ std::string FontPath(bool bold) {
 
 Renderer::Renderer(SDL_Renderer* r) : r_(r) {
   if (!TTF_WasInit()) TTF_Init();
+  // What SDL gives a new texture (the window asks for linear).
+  const char* q = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
+  linear_default_ = q && std::string(q) != "0" && std::string(q) != "nearest";
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 Renderer::~Renderer() {
   if (cache_.tex) SDL_DestroyTexture(cache_.tex);
+  for (auto& [k, t] : reduced_) SDL_DestroyTexture(t.tex);
   for (auto& [k, t] : textures_) SDL_DestroyTexture(t.tex);
   for (auto& [k, t] : text_cache_) SDL_DestroyTexture(t.tex);
   for (auto& [k, f] : fonts_)
@@ -77,6 +99,31 @@ SDL_Texture* Renderer::TextureFor(const Image& img) {
     SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
     t.version = img.version;
     const_cast<Image&>(img).dirty = {};
+  }
+  return t.tex;
+}
+
+SDL_Texture* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
+  img.PaintPending();
+  Tex& t = reduced_[{img.uid, w, h}];
+  t.last_used = frame_;
+  if (!t.tex) {
+    t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!t.tex) return nullptr;
+    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    t.w = w;
+    t.h = h;
+    t.version = 0;
+  }
+  if (t.version != img.version) {
+    // Only what the change touched, when the change is known.
+    IntRect part = t.version == 0 || img.dirty.Empty() ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, img.dirty);
+    if (!part.Empty()) {
+      std::vector<uint8_t> px = ReducePicture(img, w, h, part);
+      SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
+      SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
+    }
+    t.version = img.version;
   }
   return t.tex;
 }
@@ -113,7 +160,7 @@ bool Renderer::Op::Same(const Op& o) const {
   return tex == o.tex && shows == o.shows && version == o.version && whole == o.whole &&
          (whole || same_rect(src, o.src)) && flip == o.flip && dst.x == o.dst.x && dst.y == o.dst.y &&
          dst.w == o.dst.w && dst.h == o.dst.h && angle == o.angle && color.r == o.color.r &&
-         color.g == o.color.g && color.b == o.color.b && color.a == o.color.a && clipped == o.clipped &&
+         color.g == o.color.g && color.b == o.color.b && color.a == o.color.a && nearest == o.nearest && clipped == o.clipped &&
          (!clipped || same_rect(clip, o.clip));
 }
 
@@ -142,6 +189,13 @@ void Renderer::Issue(const Op& op) {
     SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
     SDL_RenderFillRectF(r_, &op.dst);
     return;
+  }
+  const SDL_ScaleMode mode = op.nearest || !linear_default_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+  SDL_ScaleMode now = mode;
+  if (SDL_GetTextureScaleMode(op.tex, &now) == 0 && now != mode) {
+    // Draws already queued with this texture keep the way they were sampled.
+    SDL_RenderFlush(r_);
+    SDL_SetTextureScaleMode(op.tex, mode);
   }
   SDL_SetTextureColorMod(op.tex, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(op.tex, c.a);
@@ -173,6 +227,31 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   Op op;
   op.color = ToSdl(tint);
   op.dst = dst;
+  // Where the screen filters pictures (the window), upright ones shown
+  // smaller than they were made go up at the size they are shown, and those
+  // shown at their size are copied texel for texel: the screen then filters
+  // nothing. Their place snaps to whole output pixels. A screen that samples
+  // the nearest texel anyway (the headless pictures) draws as it always did.
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(r_, &sx, &sy);
+  const bool upright = linear_default_ && std::abs(angle) < 1e-3;
+  const float out_w = w * sx, out_h = h * sy;
+  auto snap = [&](int tw, int th) {
+    op.dst = {std::round(dst.x * sx) / sx, std::round(dst.y * sy) / sy, tw / sx, th / sy};
+    op.nearest = true;
+  };
+  if (img && upright && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1 && img->width * img->height >= kReduceFromPx &&
+      out_w <= kReduceBelow * img->width && out_h <= kReduceBelow * img->height && out_w >= 1 && out_h >= 1) {
+    const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
+    if ((op.tex = ReducedTextureFor(*img, tw, th))) {
+      op.shows = img->uid;
+      op.version = img->version;
+      op.flip = true;
+      snap(tw, th);
+      Submit(op);
+      return;
+    }
+  }
   op.tex = img ? TextureFor(*img) : nullptr;
   if (!op.tex) {
     // A turned quad without a picture is drawn as its upright box.
@@ -187,6 +266,8 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   op.whole = false;
   op.src = {(int)std::lround(uv.x * img->width), (int)std::lround(uv.y * img->height),
             std::max(1, (int)std::lround(uv.w * img->width)), std::max(1, (int)std::lround(uv.h * img->height))};
+  if (upright && std::abs(out_w - (float)op.src.w) < 0.01f && std::abs(out_h - (float)op.src.h) < 0.01f)
+    snap(op.src.w, op.src.h);
   Submit(op);
 }
 
@@ -533,6 +614,7 @@ void Renderer::DrawOps(SDL_Color clear) {
     copy.color = {255, 255, 255, 255};
     copy.dst = {0, 0, (float)kScreenWidth, (float)kScreenHeight};
     copy.flip = cache_.mirror;
+    copy.nearest = true;
     Issue(copy);
     from = cache_.ops.size();
   }
@@ -565,26 +647,10 @@ void Renderer::DrawScene(SceneTree& tree) {
   DrawOps(clear);
   last_counts_ = counts_;
   // Let go of textures nothing drew for a while.
-  for (auto it = textures_.begin(); it != textures_.end();) {
-    if (frame_ - it->second.last_used > kEvictAfterFrames) {
-      SDL_DestroyTexture(it->second.tex);
-      it = textures_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = stacks_.begin(); it != stacks_.end();) {
-    if (frame_ - it->second.last_used > kEvictAfterFrames) it = stacks_.erase(it);
-    else ++it;
-  }
-  for (auto it = text_cache_.begin(); it != text_cache_.end();) {
-    if (frame_ - it->second.last_used > kEvictAfterFrames) {
-      SDL_DestroyTexture(it->second.tex);
-      it = text_cache_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  EvictUnused(textures_, frame_);
+  EvictUnused(reduced_, frame_);
+  EvictUnused(stacks_, frame_);
+  EvictUnused(text_cache_, frame_);
 }
 
 }  // namespace engine

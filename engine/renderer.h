@@ -77,9 +77,12 @@ class Renderer {
     SDL_Color color{};
     SDL_Rect clip{};
     bool clipped = false;
+    bool nearest = false;  // one texel to one pixel: no filtering
     bool Same(const Op& o) const;
   };
   SDL_Texture* TextureFor(const Image& img);
+  // `img` made w x h output pixels (smaller than it is), kept up to date with it.
+  SDL_Texture* ReducedTextureFor(const Image& img, int w, int h);
   TTF_Font* Font(int px, bool bold);
   void DrawWorld(SceneTree& tree);
   // The pictures of `sprites` (bottom first, one size) as one, kept up to
@@ -101,6 +104,8 @@ class Renderer {
 
   SDL_Renderer* r_;
   std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
+  std::map<std::tuple<uint64_t, int, int>, Tex> reduced_;  // by Image::uid and size
+  bool linear_default_ = false;  // how a texture is sampled unless drawn 1:1
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   struct TextTex {
     SDL_Texture* tex;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/math.h"
+#include "engine/input.h"
 
 namespace engine {
 

@@ -1,0 +1,20 @@
+#pragma once
+// A picture made smaller by averaging the area under each new pixel: what a
+// picture shown smaller than it was made is uploaded as, so the screen copies
+// it pixel for pixel instead of filtering it down at every frame.
+#include <vector>
+
+#include "engine/image.h"
+#include "engine/math.h"
+
+namespace engine {
+
+// The part `r` of `src` reduced to w x h (each no bigger than src's), as
+// rows of straight-alpha RGBA, r's width a row, bottom row first like an
+// Image. Colour is averaged weighted by alpha, so clear pixels lend none.
+std::vector<uint8_t> ReducePicture(const Image& src, int w, int h, IntRect r);
+
+// The reduced pixels that hold anything of `changed` (pixels of src).
+IntRect ReducedPart(const Image& src, int w, int h, IntRect changed);
+
+}  // namespace engine

@@ -1,0 +1,121 @@
+// Pictures uploaded at the size they are shown: an average of the area under
+// each new pixel, and a change redone only where it shows.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "engine/image.h"
+#include "engine/picture_reduce.h"
+#include "engine/renderer.h"
+#include "software_screen.h"
+
+using namespace engine;
+
+namespace {
+std::array<int, 4> At(const std::vector<uint8_t>& px, int w, int x, int y) {
+  const uint8_t* p = &px[((size_t)y * w + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+Image Noise(int w, int h, uint32_t seed) {
+  Image img(w, h);
+  uint32_t v = seed;
+  for (auto& b : img.rgba) {
+    v = v * 1664525u + 1013904223u;
+    b = (uint8_t)(v >> 24);
+  }
+  return img;
+}
+}  // namespace
+
+TEST(ReducePicture, AveragesTheAreaUnderEachPixelWeightedByAlpha) {
+  struct Case {
+    const char* what;
+    Image src;
+    int w, h;
+    std::array<int, 4> want;  // the reduced picture's pixel (0, 0)
+  };
+  Image halves(2, 1);
+  halves.Pixel(0, 0)[0] = 255, halves.Pixel(0, 0)[3] = 255;  // opaque red
+  halves.Pixel(1, 0)[1] = 255;                                // clear green
+  Image thirds(3, 1);
+  for (int x = 0; x < 3; ++x) thirds.Pixel(x, 0)[3] = 255;
+  thirds.Pixel(0, 0)[2] = 240, thirds.Pixel(1, 0)[2] = 60;
+  const Case cases[] = {
+      {"one colour stays that colour", Image(8, 6, {0.2f, 0.4f, 0.6f, 1}), 3, 2, {51, 102, 153, 255}},
+      {"a clear pixel lends no colour, only its clearness", halves, 1, 1, {255, 0, 0, 128}},
+      // Three pixels into two: the first new pixel holds one and a half of them.
+      {"a pixel split between two new ones counts by the part each covers", thirds, 2, 1, {0, 0, 180, 255}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> px = ReducePicture(c.src, c.w, c.h, {0, 0, c.w, c.h});
+    ASSERT_EQ(px.size(), (size_t)c.w * c.h * 4) << c.what;
+    auto got = At(px, c.w, 0, 0);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.want[k], 1) << c.what << ", channel " << k;
+  }
+}
+
+TEST(ReducePicture, APartIsThePixelsOfTheWholeAndAChangeShowsOnlyInItsPart) {
+  Image src = Noise(97, 61, 7);
+  const int w = 40, h = 29;
+  const std::vector<uint8_t> whole = ReducePicture(src, w, h, {0, 0, w, h});
+  const IntRect parts[] = {{0, 0, w, h}, {3, 5, 17, 11}, {39, 28, 40, 29}, {10, 0, 11, h}};
+  for (const IntRect& r : parts) {
+    const std::vector<uint8_t> part = ReducePicture(src, w, h, r);
+    for (int y = r.y0; y < r.y1; ++y)
+      for (int x = r.x0; x < r.x1; ++x)
+        EXPECT_EQ(At(part, r.Width(), x - r.x0, y - r.y0), At(whole, w, x, y)) << x << "," << y;
+  }
+  const IntRect changes[] = {{0, 0, 1, 1}, {50, 20, 53, 27}, {96, 60, 97, 61}, {12, 3, 80, 4}};
+  for (const IntRect& c : changes) {
+    Image changed = src;
+    for (int y = c.y0; y < c.y1; ++y)
+      for (int x = c.x0; x < c.x1; ++x)
+        for (int k = 0; k < 4; ++k) changed.Pixel(x, y)[k] ^= 0x5a;
+    const std::vector<uint8_t> after = ReducePicture(changed, w, h, {0, 0, w, h});
+    const IntRect shown = ReducedPart(src, w, h, c);
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (At(after, w, x, y) == At(whole, w, x, y)) continue;
+        ++differ;
+        EXPECT_TRUE(x >= shown.x0 && x < shown.x1 && y >= shown.y0 && y < shown.y1)
+            << "pixel " << x << "," << y << " changed outside the part";
+      }
+    EXPECT_GT(differ, 0) << "the change shows somewhere";
+  }
+}
+
+TEST(ReducePicture, AWindowThatFiltersShowsASmallerPictureAsItsReductionAndFollowsItsChanges) {
+  // As the window asks: sampling that filters.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SoftwareScreen screen;
+  ASSERT_TRUE(screen.r) << SDL_GetError();
+  Renderer renderer(screen.r);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  Image img = Noise(230, 170, 3);
+  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;  // opaque: what shows is the picture itself
+  const int w = 100, h = 74, left = 300, bottom = 500;
+  auto check = [&](const char* when) {
+    SDL_SetRenderDrawColor(screen.r, 0, 0, 0, 255);
+    SDL_RenderClear(screen.r);
+    renderer.DrawImage(img, {(float)left, (float)bottom, (float)w, (float)h}, Color::White());
+    SDL_RenderPresent(screen.r);
+    const std::vector<uint8_t> want = ReducePicture(img, w, h, {0, 0, w, h});
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* got = screen.At(left + x, kScreenHeight - 1 - (bottom + y));
+        const auto px = At(want, w, x, y);
+        for (int k = 0; k < 3; ++k) wrong += got[k] != px[k];
+      }
+    EXPECT_EQ(wrong, 0) << when;
+  };
+  check("first drawn");
+  for (int y = 40; y < 52; ++y)
+    for (int x = 100; x < 171; ++x) img.Pixel(x, y)[1] ^= 0xff;
+  img.MarkChanged({100, 40, 171, 52});
+  check("after a change to part of it");
+}
