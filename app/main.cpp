@@ -3,6 +3,7 @@
 #include <malloc.h>
 #endif
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "app/full_scene.h"
@@ -26,9 +27,12 @@ std::string StagesProblem() {
   const std::string& file = *content::kStagesFile;
   if (file.empty()) return "";
   // Another count of stages would fit the player's record to it (progress
-  // past the last stage dropped), so a stages file keeps a save of its own
-  // unless told where.
-  if (kSaveDir.Get().empty()) kSaveDir.Set(file + ".save");
+  // past the last stage dropped at the next save), so a stages file never
+  // plays against the save folder the settings name: its save sits beside
+  // it, or in a folder named for it inside the named one (the only place
+  // the game may be allowed to write).
+  const std::string own = std::filesystem::path(file).filename().string() + ".save";
+  kSaveDir.Set(kSaveDir.Get().empty() ? file + ".save" : (std::filesystem::path(*kSaveDir) / own).string());
   std::fprintf(stderr, "dalgona: playing the %zu stages of %s; the save is kept in %s\n", content::Stages().stages.size(),
                file.c_str(), kSaveDir.Get().c_str());
   return "";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -16,7 +17,11 @@ using Params = nlohmann::json;
 float Num(const Params& p, const char* key, float def) {
   if (!p.contains(key)) return def;
   if (!p[key].is_number()) throw std::invalid_argument(std::string("shape parameter \"") + key + "\" must be a number");
-  return p[key].get<float>();
+  // Past a float's range it would be infinity, and the outline NaN.
+  const double v = p[key].get<double>();
+  if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
+    throw std::invalid_argument(std::string("shape parameter \"") + key + "\" is too large a number");
+  return (float)v;
 }
 
 // A count of sides, points, petals or bumps: a whole number in reason (a

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,10 +40,29 @@ constexpr size_t kMostStages = 1000;
 constexpr size_t kMostFileBytes = 1 << 20;
 constexpr int kDeepestNesting = 8;
 
+// A number of the file as the game keeps it (a float): one too large for
+// that (1e39) would turn to infinity, and what is made from it to NaN, which
+// slips through every distance check, so it is refused here.
+float FiniteNumber(const nlohmann::json& v, const std::string& what) {
+  if (!v.is_number()) throw std::invalid_argument(what + " must be a number");
+  const double d = v.get<double>();
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max())) throw std::invalid_argument(what + " is too large a number");
+  return (float)d;
+}
+
 float Number(const nlohmann::json& j, const char* key, float def, const std::string& where) {
   if (!j.contains(key)) return def;
-  if (!j[key].is_number()) throw std::invalid_argument(where + ": \"" + key + "\" must be a number");
-  return j[key].get<float>();
+  return FiniteNumber(j[key], where + ": \"" + key + "\"");
+}
+
+// Item angles, in degrees; a turn either way is plenty, and past a few
+// turns a float no longer holds a whole degree.
+constexpr float kMostDegrees = 360;
+float Angle(const nlohmann::json& v, const std::string& what) {
+  const float deg = FiniteNumber(v, what);
+  if (!(std::fabs(deg) <= kMostDegrees))
+    throw std::invalid_argument(what + " must be an angle from -360 to 360 degrees");
+  return deg;
 }
 
 // Farthest distance from the centre, along the direction `deg`, of the line
@@ -134,14 +154,14 @@ StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float ra
                                   " degrees between the line and the rim");
     return p;
   };
-  if (j.contains("key")) s.key = ring_item(Number(j, "key", 0, where), "key");
+  if (j.contains("key")) s.key = ring_item(Angle(j["key"], named + ": \"key\""), "key");
   if (j.contains("gems")) {
     if (!j["gems"].is_array()) throw std::invalid_argument(where + ": \"gems\" must be a list of angles");
     if (j["gems"].size() > kMostGems)
       throw std::invalid_argument(where + ": at most " + std::to_string(kMostGems) + " gems a stage");
     for (auto& g : j["gems"]) {
       if (!g.is_number()) throw std::invalid_argument(where + ": gem angles must be numbers");
-      s.gems.push_back(ring_item(g.get<float>(), "gem"));
+      s.gems.push_back(ring_item(Angle(g, named + ": each of \"gems\""), "gem"));
     }
   }
   if (j.contains("gems_on_line")) {  // the special candy's: carving the line collects them

@@ -83,7 +83,6 @@ void GameSystem::CheckScreensWiring() const {
       .Need(FailPopup, "FailPopup")
       .Need(BonusPopup, "BonusPopup")
       .Need(NewItemPopup, "NewItemPopup")
-      .Need(ChestRoomPopup, "ChestRoomPopup")
       .Need(ClearDalgonaRect, "ClearDalgonaRect")
       .Need(FailDalgonaRect, "FailDalgonaRect")
       .Check();

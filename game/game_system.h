@@ -32,14 +32,13 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   std::vector<engine::Sprite> NeedleImages;
   engine::Ref<engine::Text> StageText;
   engine::Ref<engine::Text> GemText;
-  // The screens. A play screen built alone (tests, the difficulty bench) has
-  // none, so each use of one checks for it.
+  // The screens the game opens. A play screen built alone (tests, the
+  // difficulty bench) has none, so each use of one checks for it.
   engine::Ref<SkinShopApi> ChooseSkin_Needle;
   engine::Ref<ClearPopupApi> ClearPopup;
   engine::Ref<FailPopupApi> FailPopup;
   engine::Ref<BonusPopupApi> BonusPopup;
   engine::Ref<NewItemPopupApi> NewItemPopup;
-  engine::Ref<ChestRoomApi> ChestRoomPopup;
   engine::Ref<engine::Camera> BackCam;
   engine::Ref<engine::UiRect> ClearDalgonaRect;
   engine::Ref<engine::UiRect> FailDalgonaRect;

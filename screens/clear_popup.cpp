@@ -38,6 +38,7 @@ void ClearPopup::CheckWiring() const {
       .Need(AdsBtn, "AdsBtn")
       .Need(NextObj, "NextObj")
       .Need(NewPlatePopup, "NewPlatePopup")
+      .Need(ChestRoomPopup, "ChestRoomPopup")
       .Need(source, "source")
       .Need(AdsLabel, "AdsLabel")
       .Check();
@@ -154,6 +155,6 @@ void ClearPopup::CloseBtn() {
     g->Data.Key = 0;
     DataManager::SaveLocalPlayerData();
     g->UpdateKeyUI();
-    g->ChestRoomPopup->Open();
+    ChestRoomPopup->Open();
   }
 }

@@ -23,6 +23,7 @@ class ClearPopup : public engine::ComponentOf<ClearPopup, ClearPopupApi> {
   engine::Ref<engine::Button> AdsBtn;
   engine::NodeRef NextObj;
   engine::Ref<::NewPlatePopup> NewPlatePopup;
+  engine::Ref<ChestRoomApi> ChestRoomPopup;  // opened once a clear brings the third key
   engine::Ref<engine::AudioSource> source;
   engine::Ref<engine::Text> AdsLabel;  // names the advert's bonus
 

@@ -274,12 +274,12 @@ Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art, co
   s.new_item = &BuildNewItem(popups);
   BuildBonusOpener(opener_slot, *s.bonus);
   s.clear->NewPlatePopup = s.new_plate;
+  s.clear->ChestRoomPopup = s.chest_room;
 
   game.ClearPopup = s.clear;
   game.FailPopup = s.fail;
   game.BonusPopup = s.bonus;
   game.NewItemPopup = s.new_item;
-  game.ChestRoomPopup = s.chest_room;
   game.CheckScreensWiring();
   s.clear->CheckWiring();
   s.fail->CheckWiring();

@@ -2,6 +2,14 @@
 # JOBS=N sets how many compile and test jobs run; by default every core.
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+# The presets build with what tools/setup.sh installs (Ninja among them), and
+# a machine set up before one was added lacks it: every script that builds
+# runs the setup first, once with the scripts it calls (quiet when all is there).
+if [ -z "${DALGONA_SETUP_RAN:-}" ]; then
+  bash tools/setup.sh
+  export DALGONA_SETUP_RAN=1
+fi
+
 # configure_preset PRESET [CMAKE ARGS...]: `cmake --preset PRESET` into
 # build/PRESET, or the folder a `-B DIR` among the arguments names. A folder
 # that another generator made (older checkouts used Makefiles) stops CMake,

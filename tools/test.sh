@@ -4,8 +4,7 @@
 # command under a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
-source tools/preset.sh
+source tools/preset.sh  # runs tools/setup.sh
 for preset in debug asan release; do
   echo "== $preset"
   configure_preset "$preset"

@@ -181,6 +181,17 @@ TEST(StageChecks, EachBadStageIsRefusedWithItsNameAndTheReason) {
        "stage 1: shape parameter \"points\" must be a whole number from 3 to 48"},
       {"a polygon of two sides", {{"shape", "polygon"}, {"sides", 2}},
        "stage 1: shape parameter \"sides\" must be a whole number from 3 to 48"},
+      // Numbers past a float's range, or angles whose sine a float cannot
+      // hold, would put an item or the line at NaN, which no distance check refuses.
+      {"a key past a float", {{"name", "x"}, {"path", square}, {"key", 1e39}}, "stage 1 (x): \"key\" is too large a number"},
+      {"a key past a turn", {{"name", "x"}, {"path", square}, {"key", -361}},
+       "stage 1 (x): \"key\" must be an angle from -360 to 360 degrees"},
+      {"a gem whose sine overflows", {{"name", "x"}, {"path", square}, {"gems", {10, 3e38}}},
+       "stage 1 (x): each of \"gems\" must be an angle from -360 to 360 degrees"},
+      {"a key a full turn round", {{"name", "x"}, {"path", square}, {"key", 360}}, ""},
+      {"a line past a float", {{"name", "x"}, {"path", square}, {"line", 1e39}}, "stage 1: \"line\" is too large a number"},
+      {"a preset size past a float", {{"shape", "circle"}, {"size", 1e39}},
+       "stage 1: shape parameter \"size\" is too large a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,6 +19,7 @@ bad_file_is_refused_before_the_game_starts() {
   printf '{"stages": [{"shape": "star", "points": 1e30}], %s}' "$special" > "$work/star.json"
   printf '{"stages": [%s], "deep": [[[[[[[[[[[[1]]]]]]]]]]]], %s}' "$square" "$special" > "$work/deep.json"
   printf '{"stages": [%s]}' "$square" > "$work/no-special.json"
+  printf '{"stages": [%s], %s}' "${square%\}}, \"key\": 1e39}" "$special" > "$work/key.json"
   { printf '{"stages": [%s' "$square"; for _ in $(seq 1000); do printf ', %s' "$square"; done; printf '], %s}' "$special"; } > "$work/many.json"
   head -c 1100000 /dev/zero | tr '\0' ' ' > "$work/large.json"
   local cases=(
@@ -27,6 +28,7 @@ bad_file_is_refused_before_the_game_starts() {
     "star.json|stage 1: shape parameter \"points\" must be a whole number from 3 to 48"
     "deep.json|the stage file nests deeper than 8 levels"
     "no-special.json|the stage file needs a \"special\" stage"
+    "key.json|stage 1 (box): \"key\" is too large a number"
     "many.json|the stage file holds more than 1000 stages"
     "large.json|larger than 1 MB, too large for a stages file"
     "missing.json|no such file"
@@ -63,10 +65,38 @@ good_file_is_played_with_a_save_of_its_own() {
   [ "$before" = "$after" ] || fail "the player's own save was touched"
 }
 
+# --- told to use the player's own save folder (by the settings or by the
+# option), a stages file still keeps its progress apart: the player's ten
+# clears survive a file of one stage being cleared and NEXT pressed
+player_folder_is_never_the_stages_files() {
+  local player="$work/player" clears='"StageClearDatas":[true,true,true,true,true,true,true,true,true,true]'
+  printf '%s\n' "stage 9" autoplay "frames 900" "tap ClearPopup/NextObj" dump > "$work/ten.txt"
+  "$exe" --headless --seed 1 --save-dir "$player" --script "$work/ten.txt" > "$work/out" 2> "$work/err"
+  grep -qF "$clears" "$work/out" || { tail -1 "$work/out"; fail "the player's ten clears were not made"; }
+  local before
+  before=$(cksum < "$player/Data/PlayerData")
+  printf '{"stages": [%s], %s}' "$square" "$special" > "$work/mine.json"
+  printf '{"save": {"dir": "%s"}}' "$player" > "$work/cfg.json"
+  printf '%s\n' "stage 0" autoplay "frames 900" "tap ClearPopup/NextObj" dump > "$work/one.txt"
+  local ways=("--config $work/cfg.json" "--save-dir $player")
+  for way in "${ways[@]}"; do
+    # shellcheck disable=SC2086 # the way is two words
+    "$exe" --headless --seed 1 $way --stages "$work/mine.json" --script "$work/one.txt" > "$work/out" 2> "$work/err"
+    grep -q '"Result":"clear' "$work/out" || { tail -1 "$work/out"; fail "$way: the file's stage was not cleared"; }
+    grep -qF '"StageClearDatas":[true]' "$work/out" || { tail -1 "$work/out"; fail "$way: the file's own record is not the one in play"; }
+    [ "$(cksum < "$player/Data/PlayerData")" = "$before" ] || fail "$way: the player's save was written"
+    [ -s "$player/mine.json.save/Data/PlayerData" ] || fail "$way: the file's clear was not saved in a folder of its own"
+    grep -qF "the save is kept in $player/mine.json.save" "$work/err" || { cat "$work/err"; fail "$way: no word of where the save is kept"; }
+  done
+  printf 'dump\n' | "$exe" --headless --save-dir "$player" > "$work/out" 2> "$work/err"
+  grep -qF "$clears" "$work/out" || { tail -1 "$work/out"; fail "the player's ten clears were lost"; }
+}
+
 if [ $# -gt 1 ]; then
   run_section "$2"
 else
   bad_file_is_refused_before_the_game_starts
   good_file_is_played_with_a_save_of_its_own
+  player_folder_is_never_the_stages_files
 fi
 echo "stage file tests passed"

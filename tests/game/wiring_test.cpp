@@ -67,9 +67,10 @@ TEST(Wiring, TheBuildsWireEverythingAndEachMissingReferenceIsNamed) {
   EXPECT_EQ(WiringMessage([&] { clear->CheckWiring(); }), "");
   clear->NextObj = {};
   clear->StageObjs[2] = {};
+  clear->ChestRoomPopup = {};
   fail->ShootList.clear();
   EXPECT_EQ(WiringMessage([&] { clear->CheckWiring(); }),
-            "the scene is not wired: ClearPopup.StageObjs[2], ClearPopup.NextObj");
+            "the scene is not wired: ClearPopup.StageObjs[2], ClearPopup.NextObj, ClearPopup.ChestRoomPopup");
   EXPECT_EQ(WiringMessage([&] { fail->CheckWiring(); }), "the scene is not wired: FailPopup.ShootList (empty)");
 
   session.Start();
