@@ -4,6 +4,7 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <numbers>
 #include <thread>
 
 #include "content/paint.h"
@@ -13,7 +14,7 @@ namespace content {
 using engine::Rect;
 using engine::Sprite;
 namespace {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 Sprite MakeSprite(ImagePtr img, float ppu, Vec2 pivot = {0.5f, 0.5f}, std::string name = "") {
   Sprite s;

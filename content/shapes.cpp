@@ -6,12 +6,13 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <stdexcept>
 
 namespace content {
 using engine::Vec2;
 namespace {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 using Params = nlohmann::json;
 
 float Num(const Params& p, const char* key, float def) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <future>
 #include <initializer_list>
+#include <numbers>
 #include <span>
 #include <string>
 #include <utility>
@@ -14,7 +15,7 @@
 
 namespace content {
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi_v<double>;
 constexpr int kRate = 44100;
 using Samples = std::vector<float>;
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -29,7 +30,7 @@ namespace content {
 using engine::Node;
 using engine::Vec2;
 namespace {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 // The needle picks an item up within 0.4 of its tip.
 constexpr float kItemClearance = 0.4f;
 // Bounds on what a stage file may ask for: far more than any stage needs,

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "engine/strict_number.h"
@@ -9,7 +10,7 @@
 namespace content {
 using engine::Vec2;
 namespace {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 // Curves are cut into pieces about this long (box units): under a pixel of
 // the candy picture at any size the stages use.
 constexpr float kPiece = 0.004f;

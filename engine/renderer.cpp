@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include "engine/layer_stack.h"
 #include "engine/log.h"
@@ -156,12 +157,11 @@ double Renderer::Covered(const Op& op) const {
 }
 
 bool Renderer::Op::Same(const Op& o) const {
-  auto same_rect = [](const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; };
   return tex == o.tex && shows == o.shows && version == o.version && whole == o.whole &&
-         (whole || same_rect(src, o.src)) && flip == o.flip && dst.x == o.dst.x && dst.y == o.dst.y &&
+         (whole || SDL_RectEquals(&src, &o.src)) && flip == o.flip && dst.x == o.dst.x && dst.y == o.dst.y &&
          dst.w == o.dst.w && dst.h == o.dst.h && angle == o.angle && color.r == o.color.r &&
          color.g == o.color.g && color.b == o.color.b && color.a == o.color.a && nearest == o.nearest && clipped == o.clipped &&
-         (!clipped || same_rect(clip, o.clip));
+         (!clipped || SDL_RectEquals(&clip, &o.clip));
 }
 
 void Renderer::Submit(Op op) {
@@ -173,7 +173,7 @@ void Renderer::Submit(Op op) {
 
 void Renderer::ClipTo(bool clipped, const SDL_Rect& r) {
   if (clipped == issued_clipped_ &&
-      (!clipped || (r.x == issued_clip_.x && r.y == issued_clip_.y && r.w == issued_clip_.w && r.h == issued_clip_.h)))
+      (!clipped || SDL_RectEquals(&r, &issued_clip_)))
     return;
   SDL_RenderSetClipRect(r_, clipped ? &r : nullptr);
   issued_clipped_ = clipped;
@@ -223,7 +223,7 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   SDL_FPoint sc = ToSdl(centre);
   SDL_FRect dst{sc.x - w / 2, sc.y - h / 2, w, h};
   // Screen y grows down in SDL, so a counter-clockwise turn is negative.
-  double angle = -std::atan2(right.y, right.x) * 180.0 / 3.14159265358979;
+  double angle = -std::atan2(right.y, right.x) * 180.0 / std::numbers::pi;
   Op op;
   op.color = ToSdl(tint);
   op.dst = dst;

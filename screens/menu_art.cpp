@@ -4,13 +4,14 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 
 #include "content/paint.h"
 
 namespace screens {
 using namespace engine;
 namespace {
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 // Painted when first drawn: the menus are not in the first frame, and
 // headless play draws none.
