@@ -1,9 +1,13 @@
 #include "carving/destructible_layer.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include "carving/kernels/brush_cut.h"
 #include "carving/kernels/outline.h"
 #include "carving/kernels/piece.h"
 #include "carving/kernels/solid.h"
+#include "carving/side_work.h"
 #include "engine/physics2d.h"
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
@@ -18,7 +22,67 @@ NodeRef LayerSplitter::NowDalgonaParent;
 namespace {
 // Changes smaller than this upload just their rectangle.
 constexpr long long kPartialUploadPixels = 1000;
+
+// Pixel buffers of cut layers that are gone, kept for the next candy's first
+// cuts: a stage change would otherwise hand a few megabytes back to the
+// system and the first cuts fault them in again. Only layer-sized buffers,
+// and a candy's worth of them.
+class SpareBuffers {
+ public:
+  static constexpr size_t kSmallest = 256 * 1024, kKept = 4;
+
+  void Give(std::vector<uint8_t>&& b) {
+    if (b.capacity() < kSmallest) return;
+    std::lock_guard lock(mutex_);
+    if (spare_.size() < kKept) spare_.push_back(std::move(b));
+  }
+  // The smallest kept buffer that holds `bytes`, else a new empty one.
+  std::vector<uint8_t> Take(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    auto best = spare_.end();
+    for (auto it = spare_.begin(); it != spare_.end(); ++it)
+      if (it->capacity() >= bytes && (best == spare_.end() || it->capacity() < best->capacity())) best = it;
+    if (best == spare_.end()) return {};
+    std::vector<uint8_t> b = std::move(*best);
+    spare_.erase(best);
+    return b;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<uint8_t>> spare_;
+};
+
+SpareBuffers& Spares() {
+  static SpareBuffers spares;
+  return spares;
 }
+
+// A private copy of a layer's picture, as Image's copy makes it (the same
+// pixels and version, remembered as a copy of `o`), in a spare buffer.
+ImagePtr CopyForCutting(const Image& o) {
+  o.PaintPending();
+  auto copy = std::make_shared<Image>();
+  copy->width = o.width;
+  copy->height = o.height;
+  copy->rgba = Spares().Take(o.rgba.size());
+  copy->rgba.assign(o.rgba.begin(), o.rgba.end());
+  copy->version = o.version;
+  copy->copied_from = o.uid;
+  copy->copied_version = o.version;
+  return copy;
+}
+
+// Moves a freshly made picture behind a pointer without copying its pixels
+// (Image copies on std::move: it declares only a copy).
+ImagePtr Adopt(Image&& made) {
+  auto img = std::make_shared<Image>();
+  img->width = made.width;
+  img->height = made.height;
+  img->rgba.swap(made.rgba);
+  return img;
+}
+}  // namespace
 
 // ---------------------------------------------------------------- layer
 
@@ -33,6 +97,7 @@ DestructibleLayer::DestructibleLayer(const DestructibleLayer& o)
       shared_(true),
       original_count_(o.original_count_),
       current_count_(o.current_count_),
+      counting_(o.counting_),
       modified_(o.modified_) {}
 
 void DestructibleLayer::Created() {
@@ -47,6 +112,12 @@ void DestructibleLayer::Created() {
 void DestructibleLayer::OnDestroy() {
   tree().LeaveGroup(*this);
   tree().RemoveFrameEndHook(hook_);
+  // A private picture nobody else holds goes to the next candy's cuts.
+  if (!mask_ || shared_) return;
+  auto* sr = node().Get<SpriteRenderer>();
+  if (sr && sr->sprite.image == mask_) sr->sprite.image = nullptr;
+  if (mask_.use_count() == 1) Spares().Give(std::move(mask_->rgba));
+  mask_ = nullptr;
 }
 
 void DestructibleLayer::Build() {
@@ -59,10 +130,22 @@ void DestructibleLayer::Build() {
   // template or other copies.
   mask_ = sr->sprite.image;
   shared_ = true;
-  original_count_ = current_count_ = k::CountSolid(*mask_);
+  // The picture is never written while shared, so it is counted beside the
+  // frame that loads the stage.
+  mask_->PaintPending();
+  original_count_ = current_count_ = 0;
+  counting_ = carving::Beside([picture = mask_] { return k::CountSolid(*picture); }).share();
   islands_built_ = false;
   islands_pending_ = {};
   modified_ = {};
+}
+
+void DestructibleLayer::SettleCount() const {
+  if (!counting_.valid()) return;
+  const int n = counting_.get();
+  counting_ = {};
+  original_count_ += n;
+  current_count_ += n;
 }
 
 float DestructibleLayer::PixelsPerUnit() const {
@@ -81,7 +164,7 @@ Affine2 DestructibleLayer::WorldToPixel() const {
 void DestructibleLayer::Cut(const Image& brush, const Affine2& brush_to_pixel, float strength, int times) {
   if (!mask_) return;
   if (shared_) {
-    mask_ = std::make_shared<Image>(*mask_);
+    mask_ = CopyForCutting(*mask_);
     shared_ = false;
     if (auto* sr = node().Get<SpriteRenderer>()) sr->sprite.image = mask_;
   }
@@ -119,7 +202,8 @@ void DestructibleLayer::Refresh() {
 void DestructibleLayer::Rebuild(Image mask, Vec2 offset, int solid_count, k::IslandMap islands) {
   auto* sr = node().Get<SpriteRenderer>();
   Vec2 old_size = mask_ ? Vec2{(float)mask_->width, (float)mask_->height} : Vec2{};
-  mask_ = std::make_shared<Image>(std::move(mask));
+  SettleCount();  // the original count stays the layer's
+  mask_ = Adopt(std::move(mask));
   shared_ = false;
   if (sr) {
     // Keep the piece where it lay: the old pivot, in the new pixels.
@@ -217,18 +301,46 @@ void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
 
 void LayerColliderBuilder::Start() {
   ColliderUpdateFlag = false;
-  if (auto* layer = node().Get<DestructibleLayer>()) Build(*layer);
+  auto* layer = node().Get<DestructibleLayer>();
+  if (!layer) return;
+  // The template's picture is not written while the layer shares it.
+  if (ImagePtr picture = layer->SharedMask()) {
+    tracing_ = carving::Beside([picture, tolerance = tolerance_px] { return k::TraceOutlines(*picture, tolerance); });
+    traced_at_frame_ = tree().time().frame;
+    return;
+  }
+  Build(*layer);
+}
+
+void LayerColliderBuilder::Update() {
+  // Put in place at a set frame, not when the trace happens to end: the
+  // same run gives the same frames.
+  if (tracing_.valid() && tree().time().frame > traced_at_frame_) Settle();
+}
+
+void LayerColliderBuilder::Settle() {
+  if (!tracing_.valid()) return;
+  std::vector<k::Outline> outlines = tracing_.get();
+  if (auto* layer = node().Get<DestructibleLayer>()) Install(*layer, outlines);
 }
 
 void LayerColliderBuilder::OnLayerRebuilt(DestructibleLayer& layer) { Build(layer); }
 
 void LayerColliderBuilder::OnLayerModified(DestructibleLayer& layer, IntRect) {
+  Settle();  // the picture as it was before this frame's cuts, as a trace at the start has it
   if (!ColliderUpdateFlag) return;
   Build(layer);
   ColliderUpdateFlag = false;
 }
 
 void LayerColliderBuilder::Build(DestructibleLayer& layer) {
+  if (tracing_.valid()) tracing_.get();  // overtaken
+  const Image* mask = layer.Mask();
+  if (!mask) return;
+  Install(layer, k::TraceOutlines(*mask, tolerance_px));
+}
+
+void LayerColliderBuilder::Install(DestructibleLayer& layer, const std::vector<k::Outline>& outlines) {
   const Image* mask = layer.Mask();
   if (!mask) return;
   Node* holder = node().FindChild("Colliders");
@@ -240,7 +352,7 @@ void LayerColliderBuilder::Build(DestructibleLayer& layer) {
   Vec2 pivot_px = sr ? Vec2{sr->sprite.pivot.x * mask->width, sr->sprite.pivot.y * mask->height} : Vec2{};
   auto to_local = [&](Vec2 p) { return (p - pivot_px) / ppu; };
   col->rings.clear();
-  for (auto& o : k::TraceOutlines(*mask, tolerance_px)) {
+  for (auto& o : outlines) {
     Ring outer;
     for (Vec2 v : o.outer) outer.push_back(to_local(v));
     col->rings.push_back(std::move(outer));

@@ -4,9 +4,11 @@
 // The layer's node also carries the SpriteRenderer that draws it; the mask
 // is the template's sprite until the first cut, then a private copy of it. Pixel (0, 0) is the mask's bottom-left; the sprite's pivot and
 // pixels-per-unit place the mask in the node's local space.
+#include <future>
 #include <vector>
 
 #include "carving/kernels/island_map.h"
+#include "carving/kernels/outline.h"
 #include "engine/image.h"
 #include "engine/node.h"
 
@@ -43,9 +45,17 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   bool GameOverFlag = false;
 
   bool Ready() const { return mask_ != nullptr; }
-  // Solid pixels (alpha >= 128) now, and when the layer was built.
-  int CurrentSolidCount() const { return current_count_; }
-  int OriginalSolidCount() const { return original_count_; }
+  // Solid pixels (alpha >= 128) now, and when the layer was built. A layer
+  // built on its template's picture counts it beside the frame; the first
+  // read waits for that count.
+  int CurrentSolidCount() const {
+    SettleCount();
+    return current_count_;
+  }
+  int OriginalSolidCount() const {
+    SettleCount();
+    return original_count_;
+  }
   engine::IntRect ModifiedRect() const { return modified_; }
   const engine::Image* Mask() const { return mask_.get(); }
   float PixelsPerUnit() const;
@@ -76,16 +86,23 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   void Created() override;
   void OnDestroy() override;
 
+  // The template picture this layer still shows uncut, else null. Its pixels
+  // never change, so they may be read beside the frame.
+  engine::ImagePtr SharedMask() const { return shared_ ? mask_ : nullptr; }
+
  private:
   void Build();
+  void SettleCount() const;
   engine::ImagePtr mask_;
   bool piece_ = false;  // never copied
   bool shared_ = false;  // mask_ is still another's picture: copied at the first cut
   carving::kernels::IslandMap islands_;
   bool islands_built_ = false;
   engine::IntRect islands_pending_;  // solidity changed here since the last update
-  int original_count_ = 0;
-  int current_count_ = 0;
+  // Both hold the pixels lost so far, below the count still being made.
+  mutable int original_count_ = 0;
+  mutable int current_count_ = 0;
+  mutable std::shared_future<int> counting_;
   engine::IntRect modified_;
   int hook_ = 0;
 };
@@ -107,15 +124,30 @@ class LayerSplitter : public engine::ComponentOf<LayerSplitter, LayerCompanion> 
 };
 
 // Traces the layer's solid pixels into polygon colliders on a child node.
+// A layer still on its template's picture is traced beside the frame: the
+// rings arrive at the next frame (or sooner, when something needs them).
 class LayerColliderBuilder : public engine::ComponentOf<LayerColliderBuilder, LayerCompanion> {
  public:
   bool ColliderUpdateFlag = false;
   float tolerance_px = 1.5f;  // outline simplification
 
+  LayerColliderBuilder() = default;
+  // A copy starts with nothing traced on its way.
+  LayerColliderBuilder(const LayerColliderBuilder& o)
+      : ComponentOf(o), ColliderUpdateFlag(o.ColliderUpdateFlag), tolerance_px(o.tolerance_px) {}
+
   void Start() override;
+  void Update() override;
   void OnLayerModified(DestructibleLayer& layer, engine::IntRect modified) override;
   void OnLayerRebuilt(DestructibleLayer& layer) override;
   void Build(DestructibleLayer& layer);
+  // Puts the rings traced beside the frame in place now, if any are on their way.
+  void Settle();
+
+ private:
+  void Install(DestructibleLayer& layer, const std::vector<carving::kernels::Outline>& outlines);
+  std::future<std::vector<carving::kernels::Outline>> tracing_;
+  long long traced_at_frame_ = 0;
 };
 
 // Cuts every shown, ready layer whose node layer is in `layer_mask` (-1: all).
