@@ -163,14 +163,30 @@ Affine2 DestructibleLayer::WorldToPixel() const {
 
 void DestructibleLayer::Cut(const Image& brush, const Affine2& brush_to_pixel, float strength, int times) {
   if (!mask_) return;
-  if (shared_) {
-    mask_ = CopyForCutting(*mask_);
-    shared_ = false;
-    if (auto* sr = node().Get<SpriteRenderer>()) sr->sprite.image = mask_;
-  }
+  Own();
+  Took(CutPixels(brush, brush_to_pixel, strength, times, false));
+}
+
+void DestructibleLayer::Own() {
+  if (!mask_ || !shared_) return;
+  mask_ = CopyForCutting(*mask_);
+  shared_ = false;
+  if (auto* sr = node().Get<SpriteRenderer>()) sr->sprite.image = mask_;
+}
+
+k::CutResult DestructibleLayer::CutPixels(const Image& brush, const Affine2& brush_to_pixel, float strength, int times,
+                                          bool settle_islands) {
   k::CutResult r = k::CutWithBrush(*mask_, brush, brush_to_pixel, strength, times);
-  modified_.Include(r.changed);
   islands_pending_.Include(r.cleared);
+  if (settle_islands && islands_built_ && !islands_pending_.Empty()) {
+    k::UpdateIslandMap(islands_, *mask_, islands_pending_);
+    islands_pending_ = {};
+  }
+  return r;
+}
+
+void DestructibleLayer::Took(const k::CutResult& r) {
+  modified_.Include(r.changed);
   current_count_ -= r.solid_lost;
 }
 
@@ -224,15 +240,43 @@ void DestructibleLayer::Rebuild(Image mask, Vec2 offset, int solid_count, k::Isl
 // ---------------------------------------------------------------- cuts
 
 namespace {
+// A cut reaching this many layer pixels (the crack: ten stamps across the
+// whole candy) cuts its layers side by side, each with its island check.
+constexpr double kSideBySidePixels = 64.0 * 64.0;
+
+// The layer pixels a placed brush's square covers, times the passes.
+double Reach(const Affine2& brush_to_pixel, int times) {
+  return std::abs((double)brush_to_pixel.a * brush_to_pixel.d - (double)brush_to_pixel.b * brush_to_pixel.c) * times;
+}
+
 // The tree's layers, not a walk of the scene: cuts run every fixed step.
 void CutAll(const Image& brush, float strength, int layer_mask, const Affine2& placement, int times) {
   SceneTree* tree = SceneTree::Current();
   if (!tree) return;
+  struct Job {
+    DestructibleLayer* layer;
+    Affine2 to_pixel;
+  };
+  std::vector<Job> jobs;
+  double reach = 0;
   for (DestructibleLayer* l : tree->Group<DestructibleLayer>()) {
     if (!l->Ready() || !l->Active()) continue;
     if (layer_mask != -1 && !(layer_mask & (1 << l->node().layer))) continue;
-    l->Cut(brush, l->WorldToPixel() * placement, strength, times);
+    jobs.push_back({l, l->WorldToPixel() * placement});
+    reach = std::max(reach, Reach(jobs.back().to_pixel, times));
   }
+  if (jobs.size() < 2 || reach < kSideBySidePixels) {
+    for (Job& j : jobs) j.layer->Cut(brush, j.to_pixel, strength, times);
+    return;
+  }
+  // Each layer's pixels and islands are its own, so the layers are cut at
+  // once: one here, the rest beside; the bookkeeping stays on this thread.
+  for (Job& j : jobs) j.layer->Own();
+  std::vector<k::CutResult> cuts(jobs.size());
+  carving::SideBySide((int)jobs.size(), [&](int i) {
+    cuts[i] = jobs[i].layer->CutPixels(brush, jobs[i].to_pixel, strength, times, true);
+  });
+  for (size_t i = 0; i < jobs.size(); ++i) jobs[i].layer->Took(cuts[i]);
 }
 }  // namespace
 
@@ -246,6 +290,23 @@ void SliceCut(Vec2 start, Vec2 end, float thickness, const Image& brush, Color c
 }
 
 // ---------------------------------------------------------------- splitter
+
+namespace {
+// A split into this many pieces (a crack) makes them in three shares side
+// by side; each piece reads the layer and the map and writes only itself.
+constexpr size_t kSideBySidePieces = 8;
+
+std::vector<k::Piece> MakePieces(const Image& mask, const k::IslandMap& map, const k::PieceOptions& options) {
+  const size_t n = map.islands.size();
+  if (n < kSideBySidePieces) return k::SplitIntoPieces(mask, map, options);
+  std::vector<k::Piece> pieces(n);
+  // Interleaved shares, so that the few large pieces spread out.
+  carving::SideBySide(3, [&](int first) {
+    for (size_t i = (size_t)first; i < n; i += 3) pieces[i] = k::MakePiece(mask, map, map.islands[i], options);
+  });
+  return pieces;
+}
+}  // namespace
 
 void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
   const k::IslandMap& map = layer.Islands();
@@ -264,7 +325,7 @@ void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
   k::PieceOptions options{feather, heal_threshold};
   // Every piece comes from the layer as it is now, before island 0 (the
   // layer itself) is rebuilt last.
-  std::vector<k::Piece> pieces = k::SplitIntoPieces(*layer.Mask(), map, options);
+  std::vector<k::Piece> pieces = MakePieces(*layer.Mask(), map, options);
   std::vector<k::IslandMap> maps;
   maps.reserve(n);
   for (int i = 0; i < n; ++i) maps.push_back(k::PieceIslandMap(map, map.islands[i], pieces[i].rect));
@@ -291,9 +352,11 @@ void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
       piece->Refresh();
     }
     Vec2 offset{(float)pieces[i].rect.x0, (float)pieces[i].rect.y0};
-    piece->Rebuild(std::move(pieces[i].mask), offset, pieces[i].solid, std::move(maps[i]));
+    // Set first: a piece due a trace at its next change is traced when its
+    // rings are first needed (a cracked candy's never are).
     if (!plain)
       for (auto* b : piece->node().GetInChildren<LayerColliderBuilder>(true)) b->ColliderUpdateFlag = true;
+    piece->Rebuild(std::move(pieces[i].mask), offset, pieces[i].solid, std::move(maps[i]));
   }
 }
 
@@ -319,15 +382,32 @@ void LayerColliderBuilder::Update() {
 }
 
 void LayerColliderBuilder::Settle() {
+  auto* layer = node().Get<DestructibleLayer>();
+  if (stale_) {
+    if (layer) Build(*layer);
+    return;
+  }
   if (!tracing_.valid()) return;
   std::vector<k::Outline> outlines = tracing_.get();
-  if (auto* layer = node().Get<DestructibleLayer>()) Install(*layer, outlines);
+  if (layer) Install(*layer, outlines);
 }
 
-void LayerColliderBuilder::OnLayerRebuilt(DestructibleLayer& layer) { Build(layer); }
+void LayerColliderBuilder::OnLayerRebuilt(DestructibleLayer& layer) {
+  // Due a trace at its next change anyway: until then the mask stays as it
+  // is now, so a trace when the rings are first needed is the same trace.
+  if (ColliderUpdateFlag) {
+    if (tracing_.valid()) tracing_.get();  // overtaken
+    stale_ = true;
+    // The rings before the split are no piece's: none until the trace.
+    if (Node* holder = node().FindChild("Colliders"))
+      if (auto* col = holder->Get<Collider2D>()) col->rings.clear();
+    return;
+  }
+  Build(layer);
+}
 
 void LayerColliderBuilder::OnLayerModified(DestructibleLayer& layer, IntRect) {
-  Settle();  // the picture as it was before this frame's cuts, as a trace at the start has it
+  if (!stale_) Settle();  // the picture as it was before this frame's cuts, as a trace at the start has it
   if (!ColliderUpdateFlag) return;
   Build(layer);
   ColliderUpdateFlag = false;
@@ -335,6 +415,7 @@ void LayerColliderBuilder::OnLayerModified(DestructibleLayer& layer, IntRect) {
 
 void LayerColliderBuilder::Build(DestructibleLayer& layer) {
   if (tracing_.valid()) tracing_.get();  // overtaken
+  stale_ = false;
   const Image* mask = layer.Mask();
   if (!mask) return;
   Install(layer, k::TraceOutlines(*mask, tolerance_px));

@@ -7,6 +7,7 @@
 #include <future>
 #include <vector>
 
+#include "carving/kernels/brush_cut.h"
 #include "carving/kernels/island_map.h"
 #include "carving/kernels/outline.h"
 #include "engine/image.h"
@@ -67,6 +68,15 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   // brush's unit square [0,1]^2 onto the mask. `times`: the same cut made
   // that many times over, in one pass.
   void Cut(const engine::Image& brush, const engine::Affine2& brush_to_pixel, float strength, int times = 1);
+  // Cut in three steps, for layers cut side by side: Own (the private copy,
+  // on the game's thread), CutPixels (pixels and islands only: safe on
+  // another thread while nothing else touches this layer), Took (the
+  // bookkeeping, on the game's thread). CutPixels brings the islands up to
+  // date at once, where the frame's end would.
+  void Own();
+  carving::kernels::CutResult CutPixels(const engine::Image& brush, const engine::Affine2& brush_to_pixel,
+                                        float strength, int times, bool settle_islands);
+  void Took(const carving::kernels::CutResult& r);
 
   // Frame-end work: texture update, then the companions. Runs from the
   // engine's frame-end hook; splits also run it at once on new pieces.
@@ -125,7 +135,9 @@ class LayerSplitter : public engine::ComponentOf<LayerSplitter, LayerCompanion> 
 
 // Traces the layer's solid pixels into polygon colliders on a child node.
 // A layer still on its template's picture is traced beside the frame: the
-// rings arrive at the next frame (or sooner, when something needs them).
+// rings arrive at the next frame (or sooner, when something needs them). A
+// split piece due a trace at its next change (ColliderUpdateFlag) is traced
+// when its rings are first needed (Settle) or at that change.
 class LayerColliderBuilder : public engine::ComponentOf<LayerColliderBuilder, LayerCompanion> {
  public:
   bool ColliderUpdateFlag = false;
@@ -134,20 +146,22 @@ class LayerColliderBuilder : public engine::ComponentOf<LayerColliderBuilder, La
   LayerColliderBuilder() = default;
   // A copy starts with nothing traced on its way.
   LayerColliderBuilder(const LayerColliderBuilder& o)
-      : ComponentOf(o), ColliderUpdateFlag(o.ColliderUpdateFlag), tolerance_px(o.tolerance_px) {}
+      : ComponentOf(o), ColliderUpdateFlag(o.ColliderUpdateFlag), tolerance_px(o.tolerance_px), stale_(o.stale_) {}
 
   void Start() override;
   void Update() override;
   void OnLayerModified(DestructibleLayer& layer, engine::IntRect modified) override;
   void OnLayerRebuilt(DestructibleLayer& layer) override;
   void Build(DestructibleLayer& layer);
-  // Puts the rings traced beside the frame in place now, if any are on their way.
+  // Puts the rings in place now if they are on their way or due: before the
+  // colliders are used.
   void Settle();
 
  private:
   void Install(DestructibleLayer& layer, const std::vector<carving::kernels::Outline>& outlines);
   std::future<std::vector<carving::kernels::Outline>> tracing_;
   long long traced_at_frame_ = 0;
+  bool stale_ = false;  // the rings are due a trace of the mask as it is
 };
 
 // Cuts every shown, ready layer whose node layer is in `layer_mask` (-1: all).

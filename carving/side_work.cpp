@@ -2,11 +2,16 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace carving::detail {
 namespace {
+
+// Two: a crack cuts a candy's three layers at once, one on the game's thread.
+constexpr int kThreads = 2;
 
 class Worker {
  public:
@@ -16,14 +21,15 @@ class Worker {
       stop_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    for (std::thread& t : threads_) t.join();
   }
 
   void Queue(std::function<void()> job) {
     {
       std::lock_guard lock(mutex_);
       jobs_.push_back(std::move(job));
-      if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+      if (threads_.empty())
+        for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Loop(); });
     }
     wake_.notify_one();
   }
@@ -46,7 +52,7 @@ class Worker {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool stop_ = false;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -57,3 +63,26 @@ void Queue(std::function<void()> job) {
 }
 
 }  // namespace carving::detail
+
+namespace carving {
+
+void SideBySide(int parts, const std::function<void(int)>& part) {
+  std::vector<std::future<void>> beside;
+  for (int i = 1; i < parts; ++i) beside.push_back(Beside([&part, i] { part(i); }));
+  std::exception_ptr error;
+  try {
+    if (parts > 0) part(0);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  for (auto& f : beside) {
+    try {
+      f.get();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+}  // namespace carving

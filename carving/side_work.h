@@ -1,8 +1,9 @@
 #pragma once
-// Work whose result is wanted a frame or more later, done on one long-lived
-// thread beside the game's: a thread started for each job costs the frame
-// that starts it more than the job. In the browser page (one thread) the
-// work runs when its result is first asked for.
+// Work done beside the game's thread, on two long-lived threads: results
+// wanted a frame or more later, and a big cut's layers side by side. A
+// thread started for each job would cost the frame that starts it more than
+// the job. In the browser page (one thread) the work runs when its result is
+// first asked for.
 #include <functional>
 #include <future>
 #include <memory>
@@ -28,5 +29,9 @@ std::future<std::invoke_result_t<Work>> Beside(Work work) {
   return result;
 #endif
 }
+
+// Runs part(0) here and part(1) .. part(parts - 1) beside, and returns once
+// every part has ended (what one throws is raised after all have ended).
+void SideBySide(int parts, const std::function<void(int)>& part);
 
 }  // namespace carving

@@ -254,6 +254,9 @@ TEST_F(SplitFixture, CollidersFollowBuildsAndSplitsNotOrdinaryCuts) {
   ASSERT_EQ(LayerSplitter::OutFractures.size(), 2u);
   for (auto& r : LayerSplitter::OutFractures) {
     auto* c = r->node().FindChild("Colliders")->Get<Collider2D>();
+    // A new piece is traced when first needed: the candy settles its
+    // builders before it turns the colliders on.
+    r->node().Get<LayerColliderBuilder>()->Settle();
     ASSERT_EQ(c->rings.size(), 1u);
     Rect b = c->WorldBounds();
     EXPECT_LE(b.w, 7.5f);  // traced anew around the piece alone
