@@ -152,9 +152,10 @@ bool OpenCanvas(Page& p) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   // Not resizable: SDL would size the backing store to the page size alone;
-  // FitCanvas sizes it instead.
+  // FitCanvas sizes it instead. Made for WebGL from the start, or the
+  // renderer makes the window again.
   p.window = SDL_CreateWindow("Dalgona", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenWidth / 2,
-                              kScreenHeight / 2, 0);
+                              kScreenHeight / 2, SDL_WINDOW_OPENGL);
   if (!p.window) {
     ShowFailure(std::string("no canvas: ") + SDL_GetError());
     return false;
