@@ -119,3 +119,47 @@ TEST(ReducePicture, AWindowThatFiltersShowsASmallerPictureAsItsReductionAndFollo
   img.MarkChanged({100, 40, 171, 52});
   check("after a change to part of it");
 }
+
+TEST(ReducePicture, APictureShownAtTwoSizesFollowsEveryChangeAtBothWhicheverTookItFirst) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SoftwareScreen screen;
+  ASSERT_TRUE(screen.r) << SDL_GetError();
+  Renderer renderer(screen.r);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  Image img = Noise(230, 170, 5);
+  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+  struct Place {
+    int w, h, left, bottom;
+  };
+  const Place big{150, 110, 100, 300}, small{60, 44, 600, 300};
+  auto draw = [&](const Place& p) {
+    renderer.DrawImage(img, {(float)p.left, (float)p.bottom, (float)p.w, (float)p.h}, Color::White());
+  };
+  auto wrong_at = [&](const Place& p) {
+    const std::vector<uint8_t> want = ReducePicture(img, p.w, p.h, {0, 0, p.w, p.h});
+    int wrong = 0;
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) {
+        const uint8_t* got = screen.At(p.left + x, kScreenHeight - 1 - (p.bottom + y));
+        const auto px = At(want, p.w, x, y);
+        for (int k = 0; k < 3; ++k) wrong += got[k] != px[k];
+      }
+    return wrong;
+  };
+  auto change = [&](IntRect r) {
+    for (int y = r.y0; y < r.y1; ++y)
+      for (int x = r.x0; x < r.x1; ++x) img.Pixel(x, y)[2] ^= 0xff;
+    img.MarkChanged(r);
+  };
+  draw(big), draw(small);
+  // The big one follows the first change alone and clears it; the small one,
+  // drawn again only after a second change, must still show the first.
+  change({10, 10, 60, 40});
+  draw(big);
+  change({150, 100, 200, 160});
+  SDL_RenderClear(screen.r);
+  draw(small), draw(big);
+  SDL_RenderPresent(screen.r);
+  EXPECT_EQ(wrong_at(big), 0);
+  EXPECT_EQ(wrong_at(small), 0);
+}
