@@ -94,14 +94,27 @@ SDL_Texture* Renderer::TextureFor(const Image& img) {
   }
   if (t.version != img.version) {
     // Rows go up in image order; the draw flips them with its texture coordinates.
-    IntRect d = img.dirty;
-    if (t.version == 0 || d.Empty()) d = {0, 0, img.width, img.height};
+    const IntRect d = ChangedSince(img, t.version);
     SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
     SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
     t.version = img.version;
-    const_cast<Image&>(img).dirty = {};
+    Taken(img);
   }
   return t.tex;
+}
+
+IntRect Renderer::ChangedSince(const Image& img, uint64_t version) const {
+  const IntRect all{0, 0, img.width, img.height};
+  if (version == 0 || img.dirty.Empty()) return all;
+  // Something took (and cleared) the changes this version has not seen.
+  auto it = taken_.find(img.uid);
+  if (it != taken_.end() && version < it->second.version) return all;
+  return img.dirty.Clamped(img.width, img.height);
+}
+
+void Renderer::Taken(const Image& img) {
+  const_cast<Image&>(img).dirty = {};
+  taken_[img.uid] = {img.version, frame_};
 }
 
 SDL_Texture* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
@@ -118,13 +131,14 @@ SDL_Texture* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
   }
   if (t.version != img.version) {
     // Only what the change touched, when the change is known.
-    IntRect part = t.version == 0 || img.dirty.Empty() ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, img.dirty);
+    const IntRect part = ReducedPart(img, w, h, ChangedSince(img, t.version));
     if (!part.Empty()) {
       std::vector<uint8_t> px = ReducePicture(img, w, h, part);
       SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
       SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
     }
     t.version = img.version;
+    Taken(img);
   }
   return t.tex;
 }
@@ -374,11 +388,11 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
       uid = l.uid;
       continue;
     }
-    // What changed since it was last flattened or uploaded; unknown: all of it.
-    changed.Include(!same || l.dirty.Empty() ? IntRect{0, 0, l.width, l.height} : l.dirty);
+    // What changed since it was last flattened; unknown: all of it.
+    changed.Include(same ? ChangedSince(l, l.uid == uid ? version : l.copied_version) : IntRect{0, 0, l.width, l.height});
     uid = l.uid;
     version = l.version;
-    const_cast<Image&>(l).dirty = {};
+    Taken(l);
   }
   if (!changed.Empty()) {
     FlattenLayers(layers, st.picture, changed);
@@ -651,6 +665,7 @@ void Renderer::DrawScene(SceneTree& tree) {
   EvictUnused(reduced_, frame_);
   EvictUnused(stacks_, frame_);
   EvictUnused(text_cache_, frame_);
+  EvictUnused(taken_, frame_);
 }
 
 }  // namespace engine

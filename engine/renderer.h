@@ -83,6 +83,12 @@ class Renderer {
   SDL_Texture* TextureFor(const Image& img);
   // `img` made w x h output pixels (smaller than it is), kept up to date with it.
   SDL_Texture* ReducedTextureFor(const Image& img, int w, int h);
+  // The part of `img` changed since `version` (all of it when that is not
+  // known); Taken() marks its changes as followed. An image's `dirty` is
+  // what changed since it was last taken, and several textures or stacks may
+  // follow one image, each at its own version.
+  IntRect ChangedSince(const Image& img, uint64_t version) const;
+  void Taken(const Image& img);
   TTF_Font* Font(int px, bool bold);
   void DrawWorld(SceneTree& tree);
   // The pictures of `sprites` (bottom first, one size) as one, kept up to
@@ -106,6 +112,11 @@ class Renderer {
   std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
   std::map<std::tuple<uint64_t, int, int>, Tex> reduced_;  // by Image::uid and size
   bool linear_default_ = false;  // how a texture is sampled unless drawn 1:1
+  struct TakenAt {
+    uint64_t version = 0;  // the image's version when its dirty part was last cleared
+    uint64_t last_used = 0;
+  };
+  std::unordered_map<uint64_t, TakenAt> taken_;  // by Image::uid
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   struct TextTex {
     SDL_Texture* tex;
