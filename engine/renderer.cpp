@@ -19,6 +19,11 @@
 namespace engine {
 namespace {
 constexpr uint64_t kEvictAfterFrames = 180;
+// Textures nothing drew lately stay while they fit in this many bytes (the
+// least recently drawn go first), and none stays a minute unused: coming back
+// to a screen (the candy after a card, a shop page) finds its pictures made.
+constexpr double kIdleTextureBytes = 16e6;
+constexpr uint64_t kIdleAtMostFrames = 3600;
 constexpr double kScreenPx = (double)kScreenWidth * kScreenHeight;
 // The cache is one unblended copy over the whole screen: worth it when the
 // draws it stands for cover more than that, and worth drawing again when a
@@ -36,11 +41,11 @@ SDL_Color ToSdl(Color c) {
 }
 SDL_FPoint ToSdl(Vec2 p) { return {p.x, (float)kScreenHeight - p.y}; }
 
-// Drops the entries nothing drew for a while, and their textures.
+// Drops the entries last used before frame `cutoff`, and their textures.
 template <class Cache>
-void EvictUnused(Cache& cache, uint64_t frame) {
+void EvictUnused(Cache& cache, uint64_t cutoff) {
   for (auto it = cache.begin(); it != cache.end();) {
-    if (frame - it->second.last_used <= kEvictAfterFrames) {
+    if (it->second.last_used >= cutoff) {
       ++it;
       continue;
     }
@@ -97,6 +102,7 @@ SDL_Texture* Renderer::TextureFor(const Image& img) {
     const IntRect d = ChangedSince(img, t.version);
     SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
     SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
+    counts_.uploaded_px += d.Area();
     t.version = img.version;
     Taken(img);
   }
@@ -136,6 +142,7 @@ SDL_Texture* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
       std::vector<uint8_t> px = ReducePicture(img, w, h, part);
       SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
       SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
+      counts_.uploaded_px += part.Area();
     }
     t.version = img.version;
     Taken(img);
@@ -329,6 +336,7 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
                                                     (Uint32)std::max(1.f, box.w));
     if (!s) return;
     SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
+    counts_.uploaded_px += (double)s->w * s->h;
     TextTex tt{t, s->w, s->h, frame_, ++text_serial_};
     SDL_FreeSurface(s);
     if (!t) return;
@@ -661,11 +669,31 @@ void Renderer::DrawScene(SceneTree& tree) {
   DrawOps(clear);
   last_counts_ = counts_;
   // Let go of textures nothing drew for a while.
-  EvictUnused(textures_, frame_);
-  EvictUnused(reduced_, frame_);
-  EvictUnused(stacks_, frame_);
-  EvictUnused(text_cache_, frame_);
-  EvictUnused(taken_, frame_);
+  const uint64_t idle = IdleCutoff();
+  EvictUnused(textures_, idle);
+  EvictUnused(reduced_, idle);
+  EvictUnused(text_cache_, idle);
+  EvictUnused(stacks_, frame_ > kEvictAfterFrames ? frame_ - kEvictAfterFrames : 0);
+  // A texture kept idle may come back at an old version: what took its
+  // picture's changes since must be known as long as it may.
+  EvictUnused(taken_, frame_ > kIdleAtMostFrames ? frame_ - kIdleAtMostFrames : 0);
+}
+
+uint64_t Renderer::IdleCutoff() const {
+  std::vector<std::pair<uint64_t, double>> idle;  // last used, bytes
+  auto add = [&](const auto& cache) {
+    for (const auto& [key, t] : cache)
+      if (t.last_used < frame_) idle.push_back({t.last_used, 4.0 * t.w * t.h});
+  };
+  add(textures_);
+  add(reduced_);
+  add(text_cache_);
+  std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  uint64_t cutoff = frame_ > kIdleAtMostFrames ? frame_ - kIdleAtMostFrames : 0;
+  double kept = 0;
+  for (const auto& [used, bytes] : idle)
+    if ((kept += bytes) > kIdleTextureBytes) return std::max(cutoff, used + 1);
+  return cutoff;
 }
 
 }  // namespace engine

@@ -33,6 +33,7 @@ enum class TextAlign;
 struct DrawCounts {
   int calls = 0;
   double covered_px = 0;
+  double uploaded_px = 0;  // texels of pictures and labels sent to the GPU
 };
 
 class Renderer {
@@ -90,6 +91,8 @@ class Renderer {
   IntRect ChangedSince(const Image& img, uint64_t version) const;
   void Taken(const Image& img);
   TTF_Font* Font(int px, bool bold);
+  // The frame before which textures nothing drew since are let go.
+  uint64_t IdleCutoff() const;
   void DrawWorld(SceneTree& tree);
   // The pictures of `sprites` (bottom first, one size) as one, kept up to
   // date with the parts of them that changed.
