@@ -34,6 +34,10 @@ constexpr double kCacheGain = 0.25 * kScreenPx;
 // uploaded at the size they are shown.
 constexpr int kReduceFromPx = 128 * 128;
 constexpr float kReduceBelow = 0.95f;
+// Of pictures made whole at their shown size, a frame makes about this many
+// source pixels' worth (a plate, about 2 ms); the rest show sampled until a
+// later frame makes them.
+constexpr double kReduceSrcPxAFrame = 640.0 * 640;
 
 SDL_Color ToSdl(Color c) {
   auto b = [](float v) { return (Uint8)std::clamp((int)std::lround(v * 255), 0, 255); };
@@ -123,31 +127,47 @@ void Renderer::Taken(const Image& img) {
   taken_[img.uid] = {img.version, frame_};
 }
 
-SDL_Texture* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
+const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
   img.PaintPending();
   Tex& t = reduced_[{img.uid, w, h}];
   t.last_used = frame_;
   if (!t.tex) {
     t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!t.tex) return nullptr;
+    if (!t.tex) {
+      reduced_.erase({img.uid, w, h});
+      return nullptr;
+    }
     SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
     t.w = w;
     t.h = h;
     t.version = 0;
   }
-  if (t.version != img.version) {
-    // Only what the change touched, when the change is known.
-    const IntRect part = ReducedPart(img, w, h, ChangedSince(img, t.version));
-    if (!part.Empty()) {
-      std::vector<uint8_t> px = ReducePicture(img, w, h, part);
-      SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
-      SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
-      counts_.uploaded_px += part.Area();
-    }
-    t.version = img.version;
-    Taken(img);
+  if (t.version == img.version && !t.sampled) return &t;
+  // A picture made whole (new, or standing in sampled) waits for a frame
+  // with time for it once this one has made its share: meanwhile it shows
+  // sampled, which costs a read of each new pixel.
+  const bool whole = t.version == 0 || t.sampled;
+  const double src_per_px = (double)img.width * img.height / ((double)w * h);
+  IntRect part = whole ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, ChangedSince(img, t.version));
+  std::vector<uint8_t> px;
+  if (whole && reduced_src_px_ > 0 && reduced_src_px_ + part.Area() * src_per_px > kReduceSrcPxAFrame) {
+    if (t.sampled && t.version == img.version) return &t;
+    px = SamplePicture(img, w, h);
+    t.sampled = true;
+  } else if (!part.Empty()) {
+    px = ReducePicture(img, w, h, part);
+    reduced_src_px_ += part.Area() * src_per_px;
+    t.sampled = false;
   }
-  return t.tex;
+  if (!px.empty()) {
+    SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
+    SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
+    counts_.uploaded_px += part.Area();
+  }
+  t.version = img.version;
+  t.serial = ++tex_serial_;
+  Taken(img);
+  return &t;
 }
 
 TTF_Font* Renderer::Font(int px, bool bold) {
@@ -264,9 +284,10 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   if (img && upright && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1 && img->width * img->height >= kReduceFromPx &&
       out_w <= kReduceBelow * img->width && out_h <= kReduceBelow * img->height && out_w >= 1 && out_h >= 1) {
     const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
-    if ((op.tex = ReducedTextureFor(*img, tw, th))) {
+    if (const Tex* t = ReducedTextureFor(*img, tw, th)) {
+      op.tex = t->tex;
       op.shows = img->uid;
-      op.version = img->version;
+      op.version = t->serial;
       op.flip = true;
       snap(tw, th);
       Submit(op);
@@ -650,6 +671,7 @@ void Renderer::DrawOps(SDL_Color clear) {
 void Renderer::DrawScene(SceneTree& tree) {
   ++frame_;
   counts_ = {};
+  reduced_src_px_ = 0;
   Camera* cam = Camera::Main();
   SDL_Color bg = ToSdl(cam ? cam->background : Color::Black());
   // The clear paints the letterbox too: black bars, unless there are none.

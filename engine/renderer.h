@@ -63,6 +63,8 @@ class Renderer {
     uint64_t version = 0;
     int w = 0, h = 0;
     uint64_t last_used = 0;
+    bool sampled = false;  // a picture made smaller: sampled, until there is time to average it
+    uint64_t serial = 0;   // changes whenever what it holds does
   };
   // One draw as asked for. A frame's draws are kept until its end, so the
   // ones that have not changed since the last frame can come from a picture
@@ -83,7 +85,7 @@ class Renderer {
   };
   SDL_Texture* TextureFor(const Image& img);
   // `img` made w x h output pixels (smaller than it is), kept up to date with it.
-  SDL_Texture* ReducedTextureFor(const Image& img, int w, int h);
+  const Tex* ReducedTextureFor(const Image& img, int w, int h);
   // The part of `img` changed since `version` (all of it when that is not
   // known); Taken() marks its changes as followed. An image's `dirty` is
   // what changed since it was last taken, and several textures or stacks may
@@ -136,6 +138,8 @@ class Renderer {
   };
   std::map<std::vector<uint64_t>, Stack> stacks_;  // by the sprites' serials
   uint64_t frame_ = 0;
+  uint64_t tex_serial_ = 0;
+  double reduced_src_px_ = 0;  // source pixels made smaller whole this frame
   DrawCounts counts_, last_counts_;
 
   bool recording_ = false;
