@@ -204,7 +204,7 @@ void Frame(void*) {
 void RunOneFrame(Page& p) {
   if (!p.storage_ready) return;
   if (!p.tree) StartGame(p);
-  if (p.frames == 1) RunAfterFirstFrameWork();
+  if (p.frames >= 1) RunAfterFirstFrameWork();
   FitCanvas(p);
   TranslateEvents(p);
   double now = emscripten_get_now();

@@ -236,6 +236,11 @@ try {
   const repeatBytes = server.bytesSent() - sentRepeat;
   check("a repeat visit transfers at most 10 KB before the first frame", repeatBytes <= 10240,
         `${kb(repeatBytes)}, first frame at ${repeatFrame.toFixed(0)} ms`);
+  // The candy's two discs and its stage's three layers were kept by the
+  // visits before (other stages' layers may be kept too).
+  const kept = await page.evaluate(() => [window.dalgona.picturesRead, window.dalgona.picturesLeft()]);
+  check("a repeat visit draws the candy from pictures kept by the last one", kept[0] - kept[1] >= 5,
+        `${kept[0]} read, ${kept[0] - kept[1]} used`);
 
   // ---- offline: the page plays and keeps progress
   await page.setOfflineMode(true);
