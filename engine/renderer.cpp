@@ -39,6 +39,14 @@ constexpr float kReduceBelow = 0.95f;
 // later frame makes them.
 constexpr double kReduceSrcPxAFrame = 640.0 * 640;
 
+// Whether every pixel of rows of RGBA is opaque.
+bool Opaque(const uint8_t* px, int w, int h, int pitch) {
+  for (int y = 0; y < h; ++y, px += pitch)
+    for (int x = 0; x < w; ++x)
+      if (px[x * 4 + 3] != 255) return false;
+  return true;
+}
+
 SDL_Color ToSdl(Color c) {
   auto b = [](float v) { return (Uint8)std::clamp((int)std::lround(v * 255), 0, 255); };
   return {b(c.r), b(c.g), b(c.b), b(c.a)};
@@ -75,6 +83,8 @@ Renderer::Renderer(SDL_Renderer* r) : r_(r) {
   // What SDL gives a new texture (the window asks for linear).
   const char* q = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
   linear_default_ = q && std::string(q) != "0" && std::string(q) != "nearest";
+  SDL_RendererInfo info{};
+  unblend_opaque_ = SDL_GetRendererInfo(r_, &info) == 0 && info.name && std::string(info.name) != "software";
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
@@ -87,7 +97,7 @@ Renderer::~Renderer() {
     if (f) TTF_CloseFont(f);
 }
 
-SDL_Texture* Renderer::TextureFor(const Image& img) {
+const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
   img.PaintPending();
   Tex& t = textures_[img.uid];
@@ -95,7 +105,10 @@ SDL_Texture* Renderer::TextureFor(const Image& img) {
   if (!t.tex || t.w != img.width || t.h != img.height) {
     if (t.tex) SDL_DestroyTexture(t.tex);
     t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
-    if (!t.tex) return nullptr;
+    if (!t.tex) {
+      textures_.erase(img.uid);
+      return nullptr;
+    }
     SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
     t.w = img.width;
     t.h = img.height;
@@ -107,10 +120,12 @@ SDL_Texture* Renderer::TextureFor(const Image& img) {
     SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
     SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
     counts_.uploaded_px += d.Area();
+    const bool all = d == IntRect{0, 0, img.width, img.height};
+    t.opaque = (all || t.opaque) && Opaque(img.Pixel(d.x0, d.y0), d.Width(), d.Height(), img.width * 4);
     t.version = img.version;
     Taken(img);
   }
-  return t.tex;
+  return &t;
 }
 
 IntRect Renderer::ChangedSince(const Image& img, uint64_t version) const {
@@ -163,6 +178,7 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
     SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
     SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
     counts_.uploaded_px += part.Area();
+    t.opaque = (whole || t.opaque) && Opaque(px.data(), part.Width(), part.Height(), part.Width() * 4);
   }
   t.version = img.version;
   t.serial = ++tex_serial_;
@@ -226,11 +242,17 @@ void Renderer::Issue(const Op& op) {
   ++counts_.calls;
   counts_.covered_px += Covered(op);
   const SDL_Color& c = op.color;
+  // What covers all it is drawn over is copied, not blended: the same
+  // pixels, and the screen reads nothing under it.
+  // (A software screen copies unblended slower than it blends: it blends.)
+  const SDL_BlendMode blend = op.opaque && unblend_opaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   if (!op.tex) {
+    if (blend != fill_blend_) SDL_SetRenderDrawBlendMode(r_, fill_blend_ = blend);
     SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
     SDL_RenderFillRectF(r_, &op.dst);
     return;
   }
+  if (op.tex != cache_.tex) SDL_SetTextureBlendMode(op.tex, blend);
   const SDL_ScaleMode mode = op.nearest || !linear_default_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
   SDL_ScaleMode now = mode;
   if (SDL_GetTextureScaleMode(op.tex, &now) == 0 && now != mode) {
@@ -249,6 +271,7 @@ void Renderer::Issue(const Op& op) {
 void Renderer::FillRect(Rect r, Color c) {
   Op op;
   op.color = ToSdl(c);
+  op.opaque = op.color.a == 255;
   op.dst = {r.x, (float)kScreenHeight - (r.y + r.h), r.w, r.h};
   Submit(op);
 }
@@ -286,6 +309,7 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
     const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
     if (const Tex* t = ReducedTextureFor(*img, tw, th)) {
       op.tex = t->tex;
+      op.opaque = t->opaque && op.color.a == 255;
       op.shows = img->uid;
       op.version = t->serial;
       op.flip = true;
@@ -294,7 +318,9 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
       return;
     }
   }
-  op.tex = img ? TextureFor(*img) : nullptr;
+  const Tex* t = img ? TextureFor(*img) : nullptr;
+  op.tex = t ? t->tex : nullptr;
+  op.opaque = t ? t->opaque && op.color.a == 255 : op.color.a == 255;
   if (!op.tex) {
     // A turned quad without a picture is drawn as its upright box.
     Submit(op);
