@@ -370,8 +370,15 @@ Vec2 MeasureText(const std::string& text, float size, bool bold) {
 
 void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, TextAlign align, bool bold) {
   if (text.empty()) return;
-  int px = std::max(4, (int)std::lround(size));
-  auto key = std::tuple{text, px, bold, (int)box.w * 4 + (int)align};
+  // Rendered at the output's own pixels (a window shows the game's screen
+  // smaller): less to render and upload, and copied to the screen 1:1.
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(r_, &sx, &sy);
+  const float scale = std::min(sx, sy);
+  const bool native = std::abs(scale - 1) < 1e-3f;
+  const int px = std::max(4, (int)std::lround(size * scale));
+  const float wrap = std::max(1.f, box.w * scale);
+  auto key = std::tuple{text, px, bold, (int)wrap * 4 + (int)align};
   auto it = text_cache_.find(key);
   if (it == text_cache_.end()) {
     TTF_Font* f = Font(px, bold);
@@ -379,8 +386,7 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
     TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                            : TTF_WRAPPED_ALIGN_CENTER);
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                    (Uint32)std::max(1.f, box.w));
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255}, (Uint32)wrap);
     if (!s) return;
     SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
     counts_.uploaded_px += (double)s->w * s->h;
@@ -390,7 +396,7 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
     it = text_cache_.emplace(key, tt).first;
   }
   it->second.last_used = frame_;
-  float w = (float)it->second.w, h = (float)it->second.h;
+  float w = (float)it->second.w / scale, h = (float)it->second.h / scale;
   float x = align == TextAlign::Left ? box.x : align == TextAlign::Right ? box.x + box.w - w : box.x + (box.w - w) / 2;
   float y_top = (float)kScreenHeight - (box.y + box.h) + (box.h - h) / 2;
   Op op;
@@ -398,6 +404,10 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
   op.shows = it->second.serial;
   op.color = ToSdl(c);
   op.dst = {x, y_top, w, h};
+  if (!native) {
+    op.dst = {std::round(x * sx) / sx, std::round(y_top * sy) / sy, it->second.w / sx, it->second.h / sy};
+    op.nearest = true;
+  }
   Submit(op);
 }
 
