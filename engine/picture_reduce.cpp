@@ -72,6 +72,20 @@ std::vector<uint8_t> ReducePicture(const Image& src, int w, int h, IntRect r) {
   return out;
 }
 
+std::vector<uint8_t> SamplePicture(const Image& src, int w, int h) {
+  std::vector<uint8_t> out((size_t)std::max(0, w) * std::max(0, h) * 4);
+  if (w <= 0 || h <= 0 || src.width <= 0 || src.height <= 0) return out;
+  uint8_t* o = out.data();
+  for (int y = 0; y < h; ++y) {
+    const int sy = std::min(src.height - 1, (int)((y + 0.5) * src.height / h));
+    for (int x = 0; x < w; ++x, o += 4) {
+      const int sx = std::min(src.width - 1, (int)((x + 0.5) * src.width / w));
+      std::copy_n(src.Pixel(sx, sy), 4, o);
+    }
+  }
+  return out;
+}
+
 IntRect ReducedPart(const Image& src, int w, int h, IntRect changed) {
   changed = changed.Clamped(src.width, src.height);
   if (changed.Empty()) return {};

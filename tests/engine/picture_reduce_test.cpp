@@ -11,7 +11,11 @@
 
 #include "engine/image.h"
 #include "engine/picture_reduce.h"
+#include "engine/render2d.h"
 #include "engine/renderer.h"
+#include "engine/scene_tree.h"
+#include "engine/ui.h"
+#include "engine/ui_build.h"
 #include "software_screen.h"
 
 using namespace engine;
@@ -200,4 +204,72 @@ TEST(ReducePicture, APictureShownAtTwoSizesFollowsEveryChangeAtBothWhicheverTook
   SDL_RenderPresent(screen.r);
   EXPECT_EQ(wrong_at(big), 0);
   EXPECT_EQ(wrong_at(small), 0);
+}
+
+TEST(ReducePicture, ManyNewPicturesInOneFrameShowSampledUntilLaterFramesAverageThem) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SoftwareScreen screen;
+  ASSERT_TRUE(screen.r) << SDL_GetError();
+  Renderer renderer(screen.r);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SceneTree tree;
+  Node& cam = tree.CreateNode("Camera");
+  cam.local_position = {0, 0, -10};
+  cam.Add<Camera>();
+  Node& canvas = tree.CreateNode("Canvas");
+  canvas.Add<Canvas>();
+  canvas.Add<UiRect>().Fill();
+  // A backdrop, so the still screen is worth caching.
+  Picture(canvas, "Backdrop", Sprite{std::make_shared<Image>(270, 480, Color{0.2f, 0.3f, 0.4f, 1})}, {0, 0}, {1080, 1920});
+  // Four plates' worth of new pictures, each shown at under half its size.
+  constexpr int kCount = 4, kSize = 300;
+  std::vector<std::shared_ptr<Image>> images;
+  std::vector<UiRect*> rects;
+  for (int i = 0; i < kCount; ++i) {
+    auto img = std::make_shared<Image>(Noise(640, 640, 20 + i));
+    for (size_t k = 3; k < img->rgba.size(); k += 4) img->rgba[k] = 255;
+    images.push_back(img);
+    Node& n = Picture(canvas, "P" + std::to_string(i), Sprite{img}, {-200.f + 400 * (i % 2), -400.f + 800 * (i / 2)},
+                      {kSize, kSize}).node();
+    rects.push_back(n.Get<UiRect>());
+  }
+  // What picture i shows: 2 = its average, 1 = sampled, 0 = anything else.
+  auto shown = [&](int i) {
+    const Rect d = rects[i]->DrawnRect();
+    const std::vector<uint8_t> avg = ReducePicture(*images[i], kSize, kSize, {0, 0, kSize, kSize}),
+                               sampled = SamplePicture(*images[i], kSize, kSize);
+    bool is_avg = true, is_sampled = true;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const uint8_t* got = screen.At((int)d.x + x, kScreenHeight - 1 - ((int)d.y + y));
+        for (int k = 0; k < 3; ++k) {
+          is_avg = is_avg && got[k] == avg[((size_t)y * kSize + x) * 4 + k];
+          is_sampled = is_sampled && got[k] == sampled[((size_t)y * kSize + x) * 4 + k];
+        }
+      }
+    return is_avg ? 2 : is_sampled ? 1 : 0;
+  };
+  int frames = 0, averaged = 0;
+  while (averaged < kCount && frames < 10) {
+    tree.RunFrame(1 / 60.0);
+    renderer.DrawScene(tree);
+    ++frames;
+    averaged = 0;
+    for (int i = 0; i < kCount; ++i) {
+      const int s = shown(i);
+      EXPECT_NE(s, 0) << "picture " << i << ", frame " << frames;
+      averaged += s == 2;
+    }
+    if (frames == 1) {
+      EXPECT_GE(averaged, 1) << "the first frame averages one at least";
+      EXPECT_LT(averaged, kCount) << "and leaves the rest for later";
+    }
+  }
+  EXPECT_EQ(averaged, kCount) << "after " << frames << " frames";
+  // Still frames come from the draw cache: it holds the averages, not the samples.
+  for (int f = 0; f < 3; ++f) {
+    tree.RunFrame(1 / 60.0);
+    renderer.DrawScene(tree);
+  }
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(shown(i), 2) << "picture " << i << " once still";
 }
