@@ -83,10 +83,12 @@ async function carve(page) {
   const before = await dump(page);
   await page.touchscreen.touchStart(x, y);
   await waitForState(page, "the needle to sink under the finger", (d) => d.Needle && d.Needle.height <= 0);
-  // One step of the finger a frame, however long a frame takes.
+  // One step of the finger every two frames (a slow, careful stroke),
+  // however long a frame takes.
   for (let i = 0; i < 40; i++) {
     x += 2; y += 1;
     await page.touchscreen.touchMove(x, y);
+    await nextFrame(page);
     await nextFrame(page);
   }
   const during = await dump(page);
