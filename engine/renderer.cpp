@@ -80,7 +80,6 @@ Renderer::~Renderer() {
 
 SDL_Texture* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
-  img.PaintPending();
   Tex& t = textures_[img.uid];
   t.last_used = frame_;
   if (!t.tex || t.w != img.width || t.h != img.height) {
@@ -93,6 +92,8 @@ SDL_Texture* Renderer::TextureFor(const Image& img) {
     t.version = 0;
   }
   if (t.version != img.version) {
+    // Painted only when its pixels go up: a picture already up may hold none.
+    img.PaintPending();
     // Rows go up in image order; the draw flips them with its texture coordinates.
     IntRect d = img.dirty;
     if (t.version == 0 || d.Empty()) d = {0, 0, img.width, img.height};
@@ -100,12 +101,12 @@ SDL_Texture* Renderer::TextureFor(const Image& img) {
     SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
     t.version = img.version;
     const_cast<Image&>(img).dirty = {};
+    img.DropPixels();  // the texture holds them now; a repaintable picture paints them again when asked
   }
   return t.tex;
 }
 
 SDL_Texture* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
-  img.PaintPending();
   Tex& t = reduced_[{img.uid, w, h}];
   t.last_used = frame_;
   if (!t.tex) {
@@ -117,6 +118,7 @@ SDL_Texture* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
     t.version = 0;
   }
   if (t.version != img.version) {
+    img.PaintPending();
     // Only what the change touched, when the change is known.
     IntRect part = t.version == 0 || img.dirty.Empty() ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, img.dirty);
     if (!part.Empty()) {
@@ -125,6 +127,7 @@ SDL_Texture* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
       SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
     }
     t.version = img.version;
+    img.DropPixels();
   }
   return t.tex;
 }
