@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <initializer_list>
+#include <memory>
 #include <numbers>
 #include <span>
 #include <string>
@@ -610,6 +612,23 @@ engine::SoundClipPtr MusicClip() {
 
 const Sounds& GameSounds() {
   static const Sounds sounds = [] {
+#ifdef __EMSCRIPTEN__
+    // The page has one thread and plays nothing before the first touch: the
+    // effects are made in the frame after the first, before it takes input;
+    // until then each clip is there, empty.
+    std::vector<std::pair<std::shared_ptr<engine::SoundClip>, std::function<Samples()>>> later;
+    Sounds s = NameEffects([&later](std::string name, auto make) {
+      auto clip = std::make_shared<engine::SoundClip>();
+      clip->name = std::move(name);
+      later.emplace_back(clip, make);
+      return engine::SoundClipPtr(clip);
+    });
+    engine::AfterFirstFrame([later] {
+      for (auto& [clip, make] : later) clip->samples = make();
+    });
+    s.music = MusicClip();
+    return s;
+#else
     // Every effect made side by side, then named in the same order.
     std::vector<std::future<engine::SoundClipPtr>> made;
     NameEffects([&made](std::string name, auto make) {
@@ -621,6 +640,7 @@ const Sounds& GameSounds() {
     Sounds s = NameEffects([&](std::string, auto) { return made[next++].get(); });
     s.music = std::move(music);
     return s;
+#endif
   }();
   return sounds;
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -12,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "carving/dalgona.h"
@@ -22,6 +26,7 @@
 #include "content/outline_check.h"
 #include "content/paint.h"
 #include "content/svg_path.h"
+#include "engine/kept_picture.h"
 #include "engine/physics2d.h"
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
@@ -181,6 +186,22 @@ StagePlan ParseStage(const nlohmann::json& j, const std::string& where, float ra
 
 enum class Which { Inner, Line, Under };
 
+// A picture's name for engine::KeptPicture, from everything it is painted
+// from (its painter is the same for one build).
+std::string PictureName(const char* what, std::initializer_list<float> numbers, const Outline& outline = {}) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the numbers' bytes
+  auto mix = [&h](float v) {
+    unsigned char b[sizeof v];
+    std::memcpy(b, &v, sizeof v);
+    for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+  };
+  for (float v : numbers) mix(v);
+  for (Vec2 v : outline) mix(v.x), mix(v.y);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
+  return std::string(what) + " " + hex;
+}
+
 engine::ImagePtr OuterDisc(const StageBook& book) {
   // Layers painted ahead on the worker read it too.
   static std::mutex mutex;
@@ -189,7 +210,8 @@ engine::ImagePtr OuterDisc(const StageBook& book) {
   auto key = std::pair{book.candy_radius, book.pixels_per_unit};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   const int n = (int)std::ceil(book.candy_radius * 2 * book.pixels_per_unit);
-  return cache[key] = PaintCandyDisc(n, book.candy_radius * book.pixels_per_unit);
+  return cache[key] = engine::KeptPicture(PictureName("disc", {book.candy_radius, book.pixels_per_unit}),
+                                          [&] { return PaintCandyDisc(n, book.candy_radius * book.pixels_per_unit); });
 }
 
 // The inner layer cracks the candy as soon as a cut finds it in more than
@@ -250,7 +272,11 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
     return {book->pixels_per_unit, book->candy_radius, (int)which, plan->line, plan->margin, plan->outline};
   }
   LayerPainter Painter() const {
-    return [book = book, plan = plan, which = which] { return PaintLayer(*book, *plan, which); };
+    return [book = book, plan = plan, which = which] {
+      const std::string name = PictureName("layer", {book->pixels_per_unit, book->candy_radius, (float)which,
+                                                     plan->line, plan->margin}, plan->outline);
+      return engine::KeptPicture(name, [&] { return PaintLayer(*book, *plan, which); });
+    };
   }
 };
 
@@ -261,7 +287,8 @@ engine::ImagePtr CrackedDisc(const StageBook& book) {
   auto key = std::pair{book.candy_radius, book.pixels_per_unit};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   const int n = (int)std::ceil(book.candy_radius * 2 * book.pixels_per_unit);
-  return cache[key] = PaintCrackedInside(n, book.candy_radius * book.pixels_per_unit);
+  return cache[key] = engine::KeptPicture(PictureName("cracked", {book.candy_radius, book.pixels_per_unit}),
+                                          [&] { return PaintCrackedInside(n, book.candy_radius * book.pixels_per_unit); });
 }
 
 Node& MakeLayer(engine::SceneTree& tree, Node& parent, const char* name, int order) {

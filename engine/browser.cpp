@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/aside.h"
 #include "engine/browser_audio.h"
 #include "engine/driver.h"
 #include "engine/haptics.h"
@@ -151,9 +152,10 @@ bool OpenCanvas(Page& p) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   // Not resizable: SDL would size the backing store to the page size alone;
-  // FitCanvas sizes it instead.
+  // FitCanvas sizes it instead. Made for WebGL from the start, or the
+  // renderer makes the window again.
   p.window = SDL_CreateWindow("Dalgona", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenWidth / 2,
-                              kScreenHeight / 2, 0);
+                              kScreenHeight / 2, SDL_WINDOW_OPENGL);
   if (!p.window) {
     ShowFailure(std::string("no canvas: ") + SDL_GetError());
     return false;
@@ -202,6 +204,7 @@ void Frame(void*) {
 void RunOneFrame(Page& p) {
   if (!p.storage_ready) return;
   if (!p.tree) StartGame(p);
+  if (p.frames >= 1) RunAfterFirstFrameWork();
   FitCanvas(p);
   TranslateEvents(p);
   double now = emscripten_get_now();
@@ -252,6 +255,7 @@ EMSCRIPTEN_KEEPALIVE const char* dalgona_driver(const char* line) {
   Page& p = *g_page;
   p.last_reply.clear();
   if (!p.driver) return "";
+  if (p.frames >= 1) RunAfterFirstFrameWork();
   ScriptLine parsed;
   std::string error;
   p.driver_out.str("");
@@ -308,10 +312,31 @@ int RunBrowser(const GameHooks& hooks) {
     try { indexedDb = window.indexedDB; } catch (e) {}
     if (!indexedDb) return refused("this browser has no IndexedDB");
     FS.mount(IDBFS, {}, folder);
-    FS.syncfs(true, function(err) {
-      if (err) return refused(err);
-      Module.ccall("dalgona_storage_ready", null, ["number"], [1]);
-    });
+    const ready = function() { Module.ccall("dalgona_storage_ready", null, ["number"], [1]); };
+    const readHere = function() {
+      FS.syncfs(true, function(err) { if (err) return refused(err); ready(); });
+    };
+    // The page read the stored files while the game downloaded: they are
+    // put in as the storage layer would (same times, so its next copy sees
+    // nothing new). Anything odd, and the storage is read again here.
+    if (!Module.dalgonaStoredFiles) return readHere();
+    Module.dalgonaStoredFiles.then(function(files) {
+      if (!files) return readHere();
+      try {
+        files.sort(function(a, b) { return a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0; });
+        for (let i = 0; i < files.length; i++) {
+          const path = files[i][0], entry = files[i][1];
+          if (typeof path !== "string" || path.indexOf(folder + "/") !== 0) throw new Error("a stored file outside " + folder);
+          let failed = null;
+          IDBFS.storeLocalEntry(path, entry, function(err) { failed = err; });
+          if (failed) throw failed;
+        }
+      } catch (e) {
+        console.log("dalgona: reading the stored files again: " + e);
+        return readHere();
+      }
+      ready();
+    }, readHere);
   }, kStoreFolder);
   // The browser reads the storage on its own side meanwhile.
   if (hooks.warm_up) {

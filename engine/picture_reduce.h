@@ -14,6 +14,10 @@ namespace engine {
 // Image. Colour is averaged weighted by alpha, so clear pixels lend none.
 std::vector<uint8_t> ReducePicture(const Image& src, int w, int h, IntRect r);
 
+// `src` at w x h by taking the source pixel under each new pixel's centre:
+// a quick stand-in for ReducePicture, in the same layout.
+std::vector<uint8_t> SamplePicture(const Image& src, int w, int h);
+
 // The reduced pixels that hold anything of `changed` (pixels of src).
 IntRect ReducedPart(const Image& src, int w, int h, IntRect changed);
 

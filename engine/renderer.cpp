@@ -19,6 +19,11 @@
 namespace engine {
 namespace {
 constexpr uint64_t kEvictAfterFrames = 180;
+// Textures nothing drew lately stay while they fit in this many bytes (the
+// least recently drawn go first), and none stays a minute unused: coming back
+// to a screen (the candy after a card, a shop page) finds its pictures made.
+constexpr double kIdleTextureBytes = 16e6;
+constexpr uint64_t kIdleAtMostFrames = 3600;
 constexpr double kScreenPx = (double)kScreenWidth * kScreenHeight;
 // The cache is one unblended copy over the whole screen: worth it when the
 // draws it stands for cover more than that, and worth drawing again when a
@@ -29,6 +34,18 @@ constexpr double kCacheGain = 0.25 * kScreenPx;
 // uploaded at the size they are shown.
 constexpr int kReduceFromPx = 128 * 128;
 constexpr float kReduceBelow = 0.95f;
+// Of pictures made whole at their shown size, a frame makes about this many
+// source pixels' worth (a plate, about 2 ms); the rest show sampled until a
+// later frame makes them.
+constexpr double kReduceSrcPxAFrame = 640.0 * 640;
+
+// Whether every pixel of rows of RGBA is opaque.
+bool Opaque(const uint8_t* px, int w, int h, int pitch) {
+  for (int y = 0; y < h; ++y, px += pitch)
+    for (int x = 0; x < w; ++x)
+      if (px[x * 4 + 3] != 255) return false;
+  return true;
+}
 
 SDL_Color ToSdl(Color c) {
   auto b = [](float v) { return (Uint8)std::clamp((int)std::lround(v * 255), 0, 255); };
@@ -36,11 +53,11 @@ SDL_Color ToSdl(Color c) {
 }
 SDL_FPoint ToSdl(Vec2 p) { return {p.x, (float)kScreenHeight - p.y}; }
 
-// Drops the entries nothing drew for a while, and their textures.
+// Drops the entries last used before frame `cutoff`, and their textures.
 template <class Cache>
-void EvictUnused(Cache& cache, uint64_t frame) {
+void EvictUnused(Cache& cache, uint64_t cutoff) {
   for (auto it = cache.begin(); it != cache.end();) {
-    if (frame - it->second.last_used <= kEvictAfterFrames) {
+    if (it->second.last_used >= cutoff) {
       ++it;
       continue;
     }
@@ -66,6 +83,8 @@ Renderer::Renderer(SDL_Renderer* r) : r_(r) {
   // What SDL gives a new texture (the window asks for linear).
   const char* q = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
   linear_default_ = q && std::string(q) != "0" && std::string(q) != "nearest";
+  SDL_RendererInfo info{};
+  unblend_opaque_ = SDL_GetRendererInfo(r_, &info) == 0 && info.name && std::string(info.name) != "software";
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
@@ -78,14 +97,17 @@ Renderer::~Renderer() {
     if (f) TTF_CloseFont(f);
 }
 
-SDL_Texture* Renderer::TextureFor(const Image& img) {
+const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
   Tex& t = textures_[img.uid];
   t.last_used = frame_;
   if (!t.tex || t.w != img.width || t.h != img.height) {
     if (t.tex) SDL_DestroyTexture(t.tex);
     t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
-    if (!t.tex) return nullptr;
+    if (!t.tex) {
+      textures_.erase(img.uid);
+      return nullptr;
+    }
     SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
     t.w = img.width;
     t.h = img.height;
@@ -95,41 +117,76 @@ SDL_Texture* Renderer::TextureFor(const Image& img) {
     // Painted only when its pixels go up: a picture already up may hold none.
     img.PaintPending();
     // Rows go up in image order; the draw flips them with its texture coordinates.
-    IntRect d = img.dirty;
-    if (t.version == 0 || d.Empty()) d = {0, 0, img.width, img.height};
+    const IntRect d = ChangedSince(img, t.version);
     SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
     SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
+    counts_.uploaded_px += d.Area();
+    const bool all = d == IntRect{0, 0, img.width, img.height};
+    t.opaque = (all || t.opaque) && Opaque(img.Pixel(d.x0, d.y0), d.Width(), d.Height(), img.width * 4);
     t.version = img.version;
-    const_cast<Image&>(img).dirty = {};
+    Taken(img);
     img.DropPixels();  // the texture holds them now; a repaintable picture paints them again when asked
   }
-  return t.tex;
+  return &t;
 }
 
-SDL_Texture* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
+IntRect Renderer::ChangedSince(const Image& img, uint64_t version) const {
+  const IntRect all{0, 0, img.width, img.height};
+  if (version == 0 || img.dirty.Empty()) return all;
+  // Something took (and cleared) the changes this version has not seen.
+  auto it = taken_.find(img.uid);
+  if (it != taken_.end() && version < it->second.version) return all;
+  return img.dirty.Clamped(img.width, img.height);
+}
+
+void Renderer::Taken(const Image& img) {
+  const_cast<Image&>(img).dirty = {};
+  taken_[img.uid] = {img.version, frame_};
+}
+
+const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
   Tex& t = reduced_[{img.uid, w, h}];
   t.last_used = frame_;
   if (!t.tex) {
     t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!t.tex) return nullptr;
+    if (!t.tex) {
+      reduced_.erase({img.uid, w, h});
+      return nullptr;
+    }
     SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
     t.w = w;
     t.h = h;
     t.version = 0;
   }
-  if (t.version != img.version) {
-    img.PaintPending();
-    // Only what the change touched, when the change is known.
-    IntRect part = t.version == 0 || img.dirty.Empty() ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, img.dirty);
-    if (!part.Empty()) {
-      std::vector<uint8_t> px = ReducePicture(img, w, h, part);
-      SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
-      SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
-    }
-    t.version = img.version;
-    img.DropPixels();
+  if (t.version == img.version && !t.sampled) return &t;
+  // A picture made whole (new, or standing in sampled) waits for a frame
+  // with time for it once this one has made its share: meanwhile it shows
+  // sampled, which costs a read of each new pixel.
+  const bool whole = t.version == 0 || t.sampled;
+  const double src_per_px = (double)img.width * img.height / ((double)w * h);
+  IntRect part = whole ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, ChangedSince(img, t.version));
+  img.PaintPending();  // only now: a picture already up may hold no pixels
+  std::vector<uint8_t> px;
+  if (whole && reduced_src_px_ > 0 && reduced_src_px_ + part.Area() * src_per_px > kReduceSrcPxAFrame) {
+    if (t.sampled && t.version == img.version) return &t;
+    px = SamplePicture(img, w, h);
+    t.sampled = true;
+  } else if (!part.Empty()) {
+    px = ReducePicture(img, w, h, part);
+    reduced_src_px_ += part.Area() * src_per_px;
+    t.sampled = false;
   }
-  return t.tex;
+  if (!px.empty()) {
+    SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
+    SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
+    counts_.uploaded_px += part.Area();
+    t.opaque = (whole || t.opaque) && Opaque(px.data(), part.Width(), part.Height(), part.Width() * 4);
+  }
+  t.version = img.version;
+  t.serial = ++tex_serial_;
+  Taken(img);
+  if (!t.sampled) img.DropPixels();  // averaged and up: a repaintable picture paints them again when asked
+  return &t;
 }
 
 TTF_Font* Renderer::Font(int px, bool bold) {
@@ -188,11 +245,17 @@ void Renderer::Issue(const Op& op) {
   ++counts_.calls;
   counts_.covered_px += Covered(op);
   const SDL_Color& c = op.color;
+  // What covers all it is drawn over is copied, not blended: the same
+  // pixels, and the screen reads nothing under it.
+  // (A software screen copies unblended slower than it blends: it blends.)
+  const SDL_BlendMode blend = op.opaque && unblend_opaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   if (!op.tex) {
+    if (blend != fill_blend_) SDL_SetRenderDrawBlendMode(r_, fill_blend_ = blend);
     SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
     SDL_RenderFillRectF(r_, &op.dst);
     return;
   }
+  if (op.tex != cache_.tex) SDL_SetTextureBlendMode(op.tex, blend);
   const SDL_ScaleMode mode = op.nearest || !linear_default_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
   SDL_ScaleMode now = mode;
   if (SDL_GetTextureScaleMode(op.tex, &now) == 0 && now != mode) {
@@ -211,6 +274,7 @@ void Renderer::Issue(const Op& op) {
 void Renderer::FillRect(Rect r, Color c) {
   Op op;
   op.color = ToSdl(c);
+  op.opaque = op.color.a == 255;
   op.dst = {r.x, (float)kScreenHeight - (r.y + r.h), r.w, r.h};
   Submit(op);
 }
@@ -246,16 +310,20 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   if (img && upright && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1 && img->width * img->height >= kReduceFromPx &&
       out_w <= kReduceBelow * img->width && out_h <= kReduceBelow * img->height && out_w >= 1 && out_h >= 1) {
     const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
-    if ((op.tex = ReducedTextureFor(*img, tw, th))) {
+    if (const Tex* t = ReducedTextureFor(*img, tw, th)) {
+      op.tex = t->tex;
+      op.opaque = t->opaque && op.color.a == 255;
       op.shows = img->uid;
-      op.version = img->version;
+      op.version = t->serial;
       op.flip = true;
       snap(tw, th);
       Submit(op);
       return;
     }
   }
-  op.tex = img ? TextureFor(*img) : nullptr;
+  const Tex* t = img ? TextureFor(*img) : nullptr;
+  op.tex = t ? t->tex : nullptr;
+  op.opaque = t ? t->opaque && op.color.a == 255 : op.color.a == 255;
   if (!op.tex) {
     // A turned quad without a picture is drawn as its upright box.
     Submit(op);
@@ -305,8 +373,15 @@ Vec2 MeasureText(const std::string& text, float size, bool bold) {
 
 void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, TextAlign align, bool bold) {
   if (text.empty()) return;
-  int px = std::max(4, (int)std::lround(size));
-  auto key = std::tuple{text, px, bold, (int)box.w * 4 + (int)align};
+  // Rendered at the output's own pixels (a window shows the game's screen
+  // smaller): less to render and upload, and copied to the screen 1:1.
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(r_, &sx, &sy);
+  const float scale = std::min(sx, sy);
+  const bool native = std::abs(scale - 1) < 1e-3f;
+  const int px = std::max(4, (int)std::lround(size * scale));
+  const float wrap = std::max(1.f, box.w * scale);
+  auto key = std::tuple{text, px, bold, (int)wrap * 4 + (int)align};
   auto it = text_cache_.find(key);
   if (it == text_cache_.end()) {
     TTF_Font* f = Font(px, bold);
@@ -314,17 +389,17 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
     TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                            : TTF_WRAPPED_ALIGN_CENTER);
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                    (Uint32)std::max(1.f, box.w));
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255}, (Uint32)wrap);
     if (!s) return;
     SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
+    counts_.uploaded_px += (double)s->w * s->h;
     TextTex tt{t, s->w, s->h, frame_, ++text_serial_};
     SDL_FreeSurface(s);
     if (!t) return;
     it = text_cache_.emplace(key, tt).first;
   }
   it->second.last_used = frame_;
-  float w = (float)it->second.w, h = (float)it->second.h;
+  float w = (float)it->second.w / scale, h = (float)it->second.h / scale;
   float x = align == TextAlign::Left ? box.x : align == TextAlign::Right ? box.x + box.w - w : box.x + (box.w - w) / 2;
   float y_top = (float)kScreenHeight - (box.y + box.h) + (box.h - h) / 2;
   Op op;
@@ -332,6 +407,10 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
   op.shows = it->second.serial;
   op.color = ToSdl(c);
   op.dst = {x, y_top, w, h};
+  if (!native) {
+    op.dst = {std::round(x * sx) / sx, std::round(y_top * sy) / sy, it->second.w / sx, it->second.h / sy};
+    op.nearest = true;
+  }
   Submit(op);
 }
 
@@ -377,11 +456,11 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
       uid = l.uid;
       continue;
     }
-    // What changed since it was last flattened or uploaded; unknown: all of it.
-    changed.Include(!same || l.dirty.Empty() ? IntRect{0, 0, l.width, l.height} : l.dirty);
+    // What changed since it was last flattened; unknown: all of it.
+    changed.Include(same ? ChangedSince(l, l.uid == uid ? version : l.copied_version) : IntRect{0, 0, l.width, l.height});
     uid = l.uid;
     version = l.version;
-    const_cast<Image&>(l).dirty = {};
+    Taken(l);
   }
   if (!changed.Empty()) {
     FlattenLayers(layers, st.picture, changed);
@@ -631,6 +710,7 @@ void Renderer::DrawOps(SDL_Color clear) {
 void Renderer::DrawScene(SceneTree& tree) {
   ++frame_;
   counts_ = {};
+  reduced_src_px_ = 0;
   Camera* cam = Camera::Main();
   SDL_Color bg = ToSdl(cam ? cam->background : Color::Black());
   // The clear paints the letterbox too: black bars, unless there are none.
@@ -650,10 +730,31 @@ void Renderer::DrawScene(SceneTree& tree) {
   DrawOps(clear);
   last_counts_ = counts_;
   // Let go of textures nothing drew for a while.
-  EvictUnused(textures_, frame_);
-  EvictUnused(reduced_, frame_);
-  EvictUnused(stacks_, frame_);
-  EvictUnused(text_cache_, frame_);
+  const uint64_t idle = IdleCutoff();
+  EvictUnused(textures_, idle);
+  EvictUnused(reduced_, idle);
+  EvictUnused(text_cache_, idle);
+  EvictUnused(stacks_, frame_ > kEvictAfterFrames ? frame_ - kEvictAfterFrames : 0);
+  // A texture kept idle may come back at an old version: what took its
+  // picture's changes since must be known as long as it may.
+  EvictUnused(taken_, frame_ > kIdleAtMostFrames ? frame_ - kIdleAtMostFrames : 0);
+}
+
+uint64_t Renderer::IdleCutoff() const {
+  std::vector<std::pair<uint64_t, double>> idle;  // last used, bytes
+  auto add = [&](const auto& cache) {
+    for (const auto& [key, t] : cache)
+      if (t.last_used < frame_) idle.push_back({t.last_used, 4.0 * t.w * t.h});
+  };
+  add(textures_);
+  add(reduced_);
+  add(text_cache_);
+  std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  uint64_t cutoff = frame_ > kIdleAtMostFrames ? frame_ - kIdleAtMostFrames : 0;
+  double kept = 0;
+  for (const auto& [used, bytes] : idle)
+    if ((kept += bytes) > kIdleTextureBytes) return std::max(cutoff, used + 1);
+  return cutoff;
 }
 
 }  // namespace engine

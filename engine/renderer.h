@@ -1,6 +1,7 @@
 #pragma once
 // Draws the scene through an SDL renderer: a window's, or a software one
 // over a surface for headless screenshots.
+#include <SDL_blendmode.h>
 #include <SDL_pixels.h>
 #include <SDL_rect.h>
 
@@ -33,6 +34,7 @@ enum class TextAlign;
 struct DrawCounts {
   int calls = 0;
   double covered_px = 0;
+  double uploaded_px = 0;  // texels of pictures and labels sent to the GPU
 };
 
 class Renderer {
@@ -62,6 +64,9 @@ class Renderer {
     uint64_t version = 0;
     int w = 0, h = 0;
     uint64_t last_used = 0;
+    bool sampled = false;  // a picture made smaller: sampled, until there is time to average it
+    uint64_t serial = 0;   // changes whenever what it holds does
+    bool opaque = false;   // every texel
   };
   // One draw as asked for. A frame's draws are kept until its end, so the
   // ones that have not changed since the last frame can come from a picture
@@ -78,12 +83,21 @@ class Renderer {
     SDL_Rect clip{};
     bool clipped = false;
     bool nearest = false;  // one texel to one pixel: no filtering
+    bool opaque = false;   // covers what it is drawn over: drawn unblended
     bool Same(const Op& o) const;
   };
-  SDL_Texture* TextureFor(const Image& img);
+  const Tex* TextureFor(const Image& img);
   // `img` made w x h output pixels (smaller than it is), kept up to date with it.
-  SDL_Texture* ReducedTextureFor(const Image& img, int w, int h);
+  const Tex* ReducedTextureFor(const Image& img, int w, int h);
+  // The part of `img` changed since `version` (all of it when that is not
+  // known); Taken() marks its changes as followed. An image's `dirty` is
+  // what changed since it was last taken, and several textures or stacks may
+  // follow one image, each at its own version.
+  IntRect ChangedSince(const Image& img, uint64_t version) const;
+  void Taken(const Image& img);
   TTF_Font* Font(int px, bool bold);
+  // The frame before which textures nothing drew since are let go.
+  uint64_t IdleCutoff() const;
   void DrawWorld(SceneTree& tree);
   // The pictures of `sprites` (bottom first, one size) as one, kept up to
   // date with the parts of them that changed.
@@ -106,6 +120,12 @@ class Renderer {
   std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
   std::map<std::tuple<uint64_t, int, int>, Tex> reduced_;  // by Image::uid and size
   bool linear_default_ = false;  // how a texture is sampled unless drawn 1:1
+  bool unblend_opaque_ = false;  // draw what is opaque unblended
+  struct TakenAt {
+    uint64_t version = 0;  // the image's version when its dirty part was last cleared
+    uint64_t last_used = 0;
+  };
+  std::unordered_map<uint64_t, TakenAt> taken_;  // by Image::uid
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   struct TextTex {
     SDL_Texture* tex;
@@ -122,6 +142,8 @@ class Renderer {
   };
   std::map<std::vector<uint64_t>, Stack> stacks_;  // by the sprites' serials
   uint64_t frame_ = 0;
+  uint64_t tex_serial_ = 0;
+  double reduced_src_px_ = 0;  // source pixels made smaller whole this frame
   DrawCounts counts_, last_counts_;
 
   bool recording_ = false;
@@ -129,6 +151,7 @@ class Renderer {
   SDL_Color last_clear_{};
   SDL_Rect clip_{};  // what new draws are clipped to, when clipped_
   bool clipped_ = false;
+  SDL_BlendMode fill_blend_ = SDL_BLENDMODE_BLEND;  // how SDL draws fills now
   SDL_Rect issued_clip_{};  // what SDL clips to now
   bool issued_clipped_ = false;
   struct Cache {

@@ -8,6 +8,15 @@ const CACHE = "dalgona-" + VERSION;
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(SHELL)).then(() => self.skipWaiting()));
+  // Where the browser can, the hashed files come straight from the cache,
+  // without starting this worker (a repeat visit waits for no script).
+  if (event.addRoutes) {
+    const rules = SHELL.filter((u) => hashed.test(u)).map((u) => ({
+      condition: { urlPattern: new URLPattern({ pathname: new URL(u, self.registration.scope).pathname }) },
+      source: "cache",
+    }));
+    event.waitUntil(event.addRoutes(rules).catch((e) => console.log("dalgona: worker routes refused: " + e)));
+  }
 });
 
 self.addEventListener("activate", (event) => {

@@ -10,7 +10,8 @@
 // Per frame: the process's CPU time (every thread), the real time from one
 // frame to the next (paced at 60 a second), and the draw calls and covered
 // logical pixels counted at the renderer. DALGONA_WINDOW_FRAMES=FILE writes
-// them for each frame (real ms, CPU ms, calls, screens covered), one a line,
+// them for each frame (real ms, CPU ms, calls, screens covered, thousands of
+// texels uploaded), one a line,
 // to find what the slow frames are.
 #include <benchmark/benchmark.h>
 #include <SDL.h>
@@ -99,6 +100,7 @@ constexpr double kSlowMs = 25;
 struct Result {
   double frames = 0, cpu_ms_mean = 0, cpu_ms_p50 = 0, cpu_ms_p99 = 0, slowest_ms = 0, slow_frames = 0;
   double fps = 0, calls_mean = 0, calls_max = 0, screens_mean = 0, screens_max = 0, rss_mb = 0, rss_end_mb = 0;
+  double upload_kpx = 0, upload_kpx_max = 0;  // texels sent to the GPU a frame
 };
 // Each figure's counter name: the child writes them in this order, the
 // parent reads them back and shows them so.
@@ -112,6 +114,7 @@ constexpr Figure kFigures[] = {
     {"fps", &Result::fps},                {"calls_frame", &Result::calls_mean},   {"calls_max", &Result::calls_max},
     {"screens_frame", &Result::screens_mean}, {"screens_max", &Result::screens_max}, {"rss_mb", &Result::rss_mb},
     {"rss_end_mb", &Result::rss_end_mb},
+    {"upload_kpx_frame", &Result::upload_kpx}, {"upload_kpx_max", &Result::upload_kpx_max},
 };
 
 // What the process holds in memory now (VmRSS), MB; 0 when unknown.
@@ -168,7 +171,9 @@ int Play(int cores, const std::string& out) {
   if (status != 0 || frames.empty()) return 5;
   if (const char* each = std::getenv("DALGONA_WINDOW_FRAMES")) {
     std::ofstream f(each);
-    for (auto& fr : frames) f << fr.interval_ms << ' ' << fr.cpu_ms << ' ' << fr.drawn.calls << ' ' << fr.drawn.covered_px / kScreenPx << '\n';
+    for (auto& fr : frames)
+      f << fr.interval_ms << ' ' << fr.cpu_ms << ' ' << fr.drawn.calls << ' ' << fr.drawn.covered_px / kScreenPx << ' '
+        << fr.drawn.uploaded_px / 1000 << '\n';
   }
   Result r;
   std::vector<double> cpu;
@@ -182,11 +187,14 @@ int Play(int cores, const std::string& out) {
     r.screens_mean += f.drawn.covered_px / kScreenPx;
     r.screens_max = std::max(r.screens_max, f.drawn.covered_px / kScreenPx);
     r.cpu_ms_mean += f.cpu_ms;
+    r.upload_kpx += f.drawn.uploaded_px / 1000;
+    r.upload_kpx_max = std::max(r.upload_kpx_max, f.drawn.uploaded_px / 1000);
   }
   r.frames = (double)frames.size();
   r.cpu_ms_mean /= r.frames;
   r.calls_mean /= r.frames;
   r.screens_mean /= r.frames;
+  r.upload_kpx /= r.frames;
   r.cpu_ms_p50 = Rank(cpu, 0.5);
   r.cpu_ms_p99 = Rank(cpu, 0.99);
   r.fps = r.frames / (wall / 1000);

@@ -3,12 +3,19 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/image.h"
 #include "engine/picture_reduce.h"
+#include "engine/render2d.h"
 #include "engine/renderer.h"
+#include "engine/scene_tree.h"
+#include "engine/ui.h"
+#include "engine/ui_build.h"
 #include "software_screen.h"
 
 using namespace engine;
@@ -54,6 +61,41 @@ TEST(ReducePicture, AveragesTheAreaUnderEachPixelWeightedByAlpha) {
     ASSERT_EQ(px.size(), (size_t)c.w * c.h * 4) << c.what;
     auto got = At(px, c.w, 0, 0);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.want[k], 1) << c.what << ", channel " << k;
+  }
+}
+
+// The plain definition, pixel by pixel in doubles: each new pixel's share
+// of every source pixel, colour weighted by alpha.
+std::vector<uint8_t> ReferenceReduce(const Image& src, int w, int h) {
+  std::vector<uint8_t> out((size_t)w * h * 4);
+  const double sx = (double)src.width / w, sy = (double)src.height / h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double c[3] = {0, 0, 0}, alpha = 0, area = 0;
+      for (int j = (int)(y * sy); j < src.height && j < (y + 1) * sy; ++j)
+        for (int i = (int)(x * sx); i < src.width && i < (x + 1) * sx; ++i) {
+          const double wgt = (std::min((x + 1) * sx, i + 1.0) - std::max(x * sx, (double)i)) *
+                             (std::min((y + 1) * sy, j + 1.0) - std::max(y * sy, (double)j));
+          const uint8_t* p = src.Pixel(i, j);
+          for (int k = 0; k < 3; ++k) c[k] += p[k] * p[3] * wgt;
+          alpha += p[3] * wgt;
+          area += wgt;
+        }
+      uint8_t* o = &out[((size_t)y * w + x) * 4];
+      for (int k = 0; k < 3; ++k) o[k] = alpha > 0 ? (uint8_t)std::lround(c[k] / alpha) : 0;
+      o[3] = (uint8_t)std::lround(alpha / area);
+    }
+  return out;
+}
+
+TEST(ReducePicture, GivesThePlainAverageAtAnySize) {
+  const Image src = Noise(97, 61, 11);
+  const std::array<int, 2> sizes[] = {{40, 29}, {96, 60}, {1, 1}, {97, 1}, {13, 61}, {48, 30}};
+  for (auto [w, h] : sizes) {
+    const std::vector<uint8_t> got = ReducePicture(src, w, h, {0, 0, w, h}), want = ReferenceReduce(src, w, h);
+    int worst = 0;
+    for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
+    EXPECT_LE(worst, 1) << w << " x " << h;
   }
 }
 
@@ -118,4 +160,116 @@ TEST(ReducePicture, AWindowThatFiltersShowsASmallerPictureAsItsReductionAndFollo
     for (int x = 100; x < 171; ++x) img.Pixel(x, y)[1] ^= 0xff;
   img.MarkChanged({100, 40, 171, 52});
   check("after a change to part of it");
+}
+
+TEST(ReducePicture, APictureShownAtTwoSizesFollowsEveryChangeAtBothWhicheverTookItFirst) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SoftwareScreen screen;
+  ASSERT_TRUE(screen.r) << SDL_GetError();
+  Renderer renderer(screen.r);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  Image img = Noise(230, 170, 5);
+  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+  struct Place {
+    int w, h, left, bottom;
+  };
+  const Place big{150, 110, 100, 300}, small{60, 44, 600, 300};
+  auto draw = [&](const Place& p) {
+    renderer.DrawImage(img, {(float)p.left, (float)p.bottom, (float)p.w, (float)p.h}, Color::White());
+  };
+  auto wrong_at = [&](const Place& p) {
+    const std::vector<uint8_t> want = ReducePicture(img, p.w, p.h, {0, 0, p.w, p.h});
+    int wrong = 0;
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) {
+        const uint8_t* got = screen.At(p.left + x, kScreenHeight - 1 - (p.bottom + y));
+        const auto px = At(want, p.w, x, y);
+        for (int k = 0; k < 3; ++k) wrong += got[k] != px[k];
+      }
+    return wrong;
+  };
+  auto change = [&](IntRect r) {
+    for (int y = r.y0; y < r.y1; ++y)
+      for (int x = r.x0; x < r.x1; ++x) img.Pixel(x, y)[2] ^= 0xff;
+    img.MarkChanged(r);
+  };
+  draw(big), draw(small);
+  // The big one follows the first change alone and clears it; the small one,
+  // drawn again only after a second change, must still show the first.
+  change({10, 10, 60, 40});
+  draw(big);
+  change({150, 100, 200, 160});
+  SDL_RenderClear(screen.r);
+  draw(small), draw(big);
+  SDL_RenderPresent(screen.r);
+  EXPECT_EQ(wrong_at(big), 0);
+  EXPECT_EQ(wrong_at(small), 0);
+}
+
+TEST(ReducePicture, ManyNewPicturesInOneFrameShowSampledUntilLaterFramesAverageThem) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SoftwareScreen screen;
+  ASSERT_TRUE(screen.r) << SDL_GetError();
+  Renderer renderer(screen.r);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SceneTree tree;
+  Node& cam = tree.CreateNode("Camera");
+  cam.local_position = {0, 0, -10};
+  cam.Add<Camera>();
+  Node& canvas = tree.CreateNode("Canvas");
+  canvas.Add<Canvas>();
+  canvas.Add<UiRect>().Fill();
+  // A backdrop, so the still screen is worth caching.
+  Picture(canvas, "Backdrop", Sprite{std::make_shared<Image>(270, 480, Color{0.2f, 0.3f, 0.4f, 1})}, {0, 0}, {1080, 1920});
+  // Four plates' worth of new pictures, each shown at under half its size.
+  constexpr int kCount = 4, kSize = 300;
+  std::vector<std::shared_ptr<Image>> images;
+  std::vector<UiRect*> rects;
+  for (int i = 0; i < kCount; ++i) {
+    auto img = std::make_shared<Image>(Noise(640, 640, 20 + i));
+    for (size_t k = 3; k < img->rgba.size(); k += 4) img->rgba[k] = 255;
+    images.push_back(img);
+    Node& n = Picture(canvas, "P" + std::to_string(i), Sprite{img}, {-200.f + 400 * (i % 2), -400.f + 800 * (i / 2)},
+                      {kSize, kSize}).node();
+    rects.push_back(n.Get<UiRect>());
+  }
+  // What picture i shows: 2 = its average, 1 = sampled, 0 = anything else.
+  auto shown = [&](int i) {
+    const Rect d = rects[i]->DrawnRect();
+    const std::vector<uint8_t> avg = ReducePicture(*images[i], kSize, kSize, {0, 0, kSize, kSize}),
+                               sampled = SamplePicture(*images[i], kSize, kSize);
+    bool is_avg = true, is_sampled = true;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const uint8_t* got = screen.At((int)d.x + x, kScreenHeight - 1 - ((int)d.y + y));
+        for (int k = 0; k < 3; ++k) {
+          is_avg = is_avg && got[k] == avg[((size_t)y * kSize + x) * 4 + k];
+          is_sampled = is_sampled && got[k] == sampled[((size_t)y * kSize + x) * 4 + k];
+        }
+      }
+    return is_avg ? 2 : is_sampled ? 1 : 0;
+  };
+  int frames = 0, averaged = 0;
+  while (averaged < kCount && frames < 10) {
+    tree.RunFrame(1 / 60.0);
+    renderer.DrawScene(tree);
+    ++frames;
+    averaged = 0;
+    for (int i = 0; i < kCount; ++i) {
+      const int s = shown(i);
+      EXPECT_NE(s, 0) << "picture " << i << ", frame " << frames;
+      averaged += s == 2;
+    }
+    if (frames == 1) {
+      EXPECT_GE(averaged, 1) << "the first frame averages one at least";
+      EXPECT_LT(averaged, kCount) << "and leaves the rest for later";
+    }
+  }
+  EXPECT_EQ(averaged, kCount) << "after " << frames << " frames";
+  // Still frames come from the draw cache: it holds the averages, not the samples.
+  for (int f = 0; f < 3; ++f) {
+    tree.RunFrame(1 / 60.0);
+    renderer.DrawScene(tree);
+  }
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(shown(i), 2) << "picture " << i << " once still";
 }

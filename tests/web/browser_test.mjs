@@ -35,6 +35,43 @@ const countVibrations = (page) => page.evaluateOnNewDocument(() => {
 });
 const dump = (page) => page.evaluate(() => window.dalgona.dump());
 const command = (page, line) => page.evaluate((l) => window.dalgona.command(l), line);
+// A loaded machine runs the page's frames late and few: every check waits
+// for the state it needs, as long as this, never for a set time.
+const patience = 90000;
+const shownOf = (d) => JSON.stringify(d && d.Shown);
+
+// Polls the game's state until `ready` holds; an error names what was awaited
+// and what the game showed last.
+async function waitForState(page, what, ready) {
+  const until = Date.now() + patience;
+  for (;;) {
+    const d = await dump(page);
+    if (ready(d)) return d;
+    if (Date.now() > until)
+      throw new Error(`waited ${patience / 1000} s for ${what}; the game shows ${shownOf(d)}, ` +
+                      `GameLife ${d.GameLife}, TouchFlag ${d.TouchFlag}, Result "${d.Result}"`);
+    await sleep(50);
+  }
+}
+// The same for a condition the page itself answers (`test` runs in the page).
+const waitInPage = (page, what, test, arg) =>
+  page.waitForFunction(test, { timeout: patience, polling: 20 }, arg)
+    .catch((e) => { throw new Error(`waited ${patience / 1000} s for ${what}: ${e.message}`); });
+// Until the game has drawn a frame after this moment.
+async function nextFrame(page) {
+  const at = await page.evaluate(() => window.dalgona.frameCosts().frames);
+  await waitInPage(page, "a frame to be drawn", (f) => window.dalgona.frameCosts().frames > f, at);
+}
+// Until CONTROL can be pressed, then presses it; a refused tap throws.
+async function tapWhenShown(page, control) {
+  await waitInPage(page, `${control} to be shown`, (c) => JSON.parse(window.dalgona.command("controls")).controls.includes(c), control);
+  const reply = await command(page, "tap " + control);
+  if (reply.trim()) throw new Error(`tap ${control} was refused: ${reply.trim()}`);
+}
+// Only the play screen's own controls (and the options, which sit beside them).
+const noPopup = (d) => d.Shown.every((s) => /^(Hud|GameSystem|OptionUI)(\/|$)/.test(s));
+// A stage waiting for its first touch, nothing over it.
+const waiting = (d) => d.GameLife === true && d.TouchFlag === false && noPopup(d);
 
 // A finger on the middle of the candy, held while the needle sinks, then a
 // slow stroke: the same path a player's touch takes.
@@ -45,27 +82,43 @@ async function carve(page) {
   const started = Date.now();
   const before = await dump(page);
   await page.touchscreen.touchStart(x, y);
-  await sleep(600);
+  await waitForState(page, "the needle to sink under the finger", (d) => d.Needle && d.Needle.height <= 0);
+  // One step of the finger a frame, however long a frame takes.
   for (let i = 0; i < 40; i++) {
     x += 2; y += 1;
     await page.touchscreen.touchMove(x, y);
-    await sleep(25);
+    await nextFrame(page);
   }
   const during = await dump(page);
   await page.touchscreen.touchEnd();
   return { before, during, after: await dump(page), fps: (during.frame - before.frame) / ((Date.now() - started) / 1000) };
 }
 
-// Back to a play screen whose gear can be pressed: a carve by hand may have
-// cracked the candy (the fail screen) or finished it (the clear screen).
+// Back to a stage waiting for its first touch: a carve by hand may have
+// cracked the candy (the fail screen comes up once the crack has played),
+// finished it (the clear screen), or left it under way (started again).
 async function toPlayScreen(page) {
-  for (let i = 0; i < 10; i++) {
-    const shown = await command(page, "controls");
-    if (shown.includes('"Hud/OptionBtn"')) return;
-    if (shown.includes("FailPopup/RetryObj")) await command(page, "tap FailPopup/RetryObj");
-    else if (shown.includes("ClearPopup/NextObj")) await command(page, "tap ClearPopup/NextObj");
-    await command(page, "seconds 1");
+  await waitForState(page, "the play screen, a popup, or a stage under way", (d) => waiting(d) ||
+                     d.Shown.some((s) => /^(FailPopup|ClearPopup)$/.test(s)) || (d.GameLife === true && noPopup(d)));
+  let d = await dump(page);
+  if (d.Shown.includes("FailPopup")) await tapWhenShown(page, "FailPopup/RetryObj");
+  else if (d.Shown.includes("ClearPopup")) await tapWhenShown(page, "ClearPopup/NextObj");
+  else if (!waiting(d)) {
+    const reply = await command(page, "stage " + d.Index);
+    if (reply.trim()) throw new Error(`stage ${d.Index} was refused: ${reply.trim()}`);
   }
+  return waitForState(page, "a stage waiting for its first touch", waiting);
+}
+
+// Stage 1 played to its end by the driver from a fresh start; resolves with
+// the state once the clear screen has paid the gems.
+async function clearFirstStage(page) {
+  const before = await toPlayScreen(page);
+  for (const line of ["stage 0", "autoplay"]) {
+    const reply = await command(page, line);
+    if (reply.trim()) throw new Error(`${line} answered ${reply.trim()}`);
+  }
+  return waitForState(page, "the clear screen to pay gems", (d) => d.Record.Gem > before.Record.Gem);
 }
 
 // Two settings changed 150 ms apart, as a quick player does; resolves once
@@ -82,7 +135,7 @@ async function twoQuickChanges(page) {
   if (taps.some((t) => t.trim()))
     throw new Error("a settings tap was refused: " + taps.join(" ") + "; shown: " + JSON.stringify(shown.Shown));
   const t0 = Date.now();
-  await page.waitForFunction(() => window.dalgona.synced(), { timeout: 5000, polling: 10 });
+  await waitInPage(page, "both changes to be in storage", () => window.dalgona.synced());
   return Date.now() - t0;
 }
 const flags = (d) => ({ sound: d.Record.SoundMuteFlag, vibration: d.Record.VibMuteFlag });
@@ -117,33 +170,28 @@ try {
         `Damage ${stroke.after.Damage}, Line ${stroke.after.Line}`);
   let sound = "none";
   try {
-    await page.waitForFunction(() => window.dalgona.audioState() === "running", { timeout: 5000 });
+    await waitInPage(page, "sound to run", () => window.dalgona.audioState() === "running");
     const playedAt = await page.evaluate(() => Module.dalgonaAudio.played);
-    await sleep(500);
-    sound = `running, ${(await page.evaluate(() => Module.dalgonaAudio.played)) - playedAt} samples played in 0.5 s`;
-  } catch { sound = await page.evaluate(() => window.dalgona.audioState()); }
-  const played = /(\d+) samples/.exec(sound);
-  check("sound runs after the first touch, through the worklet", played && Number(played[1]) > 10000, sound);
+    const t0 = Date.now();
+    await waitInPage(page, "the worklet to play 10000 samples", (p) => Module.dalgonaAudio.played - p > 10000, playedAt);
+    sound = `running, ${(await page.evaluate(() => Module.dalgonaAudio.played)) - playedAt} samples played in ${Date.now() - t0} ms`;
+  } catch (e) { sound = `${await page.evaluate(() => window.dalgona.audioState())} (${e.message})`; }
+  check("sound runs after the first touch, through the worklet", /^running, \d+ samples/.test(sound), sound);
   const buzzed = await page.evaluate(() => window.vibrations.length);
   check("carving vibrates the phone", buzzed > 0, `${buzzed} calls to navigator.vibrate`);
   await page.screenshot({ path: shotFile });
   check("a screenshot of the carved candy is taken", statSync(shotFile).size > 10000, shotFile);
 
-  await command(page, "stage 0");
-  await command(page, "autoplay");
-  await command(page, "seconds 3");
-  const cleared = await dump(page);
+  const cleared = await clearFirstStage(page);
   check("the clear screen pays gems", cleared.Record.Gem > start.Record.Gem, `Gem ${start.Record.Gem} -> ${cleared.Record.Gem}`);
   // NEXT shows once the clear screen's stars have come in.
-  for (let i = 0; i < 10 && !(await command(page, "controls")).includes("ClearPopup/NextObj"); i++)
-    await command(page, "seconds 1");
-  const next = await command(page, "tap ClearPopup/NextObj");
-  check("NEXT leaves the clear screen", next.trim() === "", next);
-  await command(page, "seconds 2");
+  await tapWhenShown(page, "ClearPopup/NextObj");
+  const next = await waitForState(page, "NEXT to open the next stage", (d) => waiting(d) && d.Index === 1);
+  check("NEXT leaves the clear screen", waiting(next) && next.Index === 1, `stage ${next.Index + 1}, ${shownOf(next)}`);
 
   // ---- installable, and cached for offline play
-  await waitForOfflineCopy(page);
-  await sleep(1000);
+  // The worker is active once it has cached every file of the build.
+  await waitForOfflineCopy(page, patience);
   const firstVisit = server.bytesSent() - sentBefore;
   const cdp = await page.createCDPSession();
   const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
@@ -188,6 +236,11 @@ try {
   const repeatBytes = server.bytesSent() - sentRepeat;
   check("a repeat visit transfers at most 10 KB before the first frame", repeatBytes <= 10240,
         `${kb(repeatBytes)}, first frame at ${repeatFrame.toFixed(0)} ms`);
+  // The candy's two discs and its stage's three layers were kept by the
+  // visits before (other stages' layers may be kept too).
+  const kept = await page.evaluate(() => [window.dalgona.picturesRead, window.dalgona.picturesLeft()]);
+  check("a repeat visit draws the candy from pictures kept by the last one", kept[0] - kept[1] >= 5,
+        `${kept[0]} read, ${kept[0] - kept[1]} used`);
 
   // ---- offline: the page plays and keeps progress
   await page.setOfflineMode(true);
@@ -196,11 +249,8 @@ try {
   const offline = await dump(page);
   check("with the network off a reload plays", offline.GameLife === true && offline.Record.Gem === cleared.Record.Gem,
         `Gem ${offline.Record.Gem}, GameLife ${offline.GameLife}`);
-  await command(page, "stage 0");
-  await command(page, "autoplay");
-  await command(page, "seconds 3");
-  const offlineCleared = await dump(page);
-  await page.waitForFunction(() => window.dalgona.synced(), { timeout: 5000, polling: 10 });
+  const offlineCleared = await clearFirstStage(page);
+  await waitInPage(page, "the offline progress to be in storage", () => window.dalgona.synced());
   await page.reload({ waitUntil: "load" });
   await waitForFirstFrame(page);
   const offlineKept = await dump(page);
@@ -219,7 +269,7 @@ try {
   let swapped = [];
   try {
     await page.waitForFunction(async (v) => { const k = await caches.keys(); return k.length === 1 && k[0] === "dalgona-" + v; },
-                               { timeout: 15000, polling: 200 }, nextVersion);
+                               { timeout: patience, polling: 200 }, nextVersion);
     swapped = await page.evaluate(() => caches.keys());
     await page.reload({ waitUntil: "load" });
     await waitForFirstFrame(page);
@@ -248,7 +298,7 @@ try {
   const brokenServer = await serveSite(broken);
   const missing = await openPage(browser, phone);
   await missing.page.goto(brokenServer.url, { waitUntil: "load" });
-  await missing.page.waitForFunction(() => window.dalgona.failed, { timeout: 20000 });
+  await waitInPage(missing.page, "the page to say it failed", () => window.dalgona.failed);
   const missingText = await missing.page.$eval("#loading", (e) => getComputedStyle(e).display !== "none" && e.innerText);
   check("a missing file is named on the loading screen", /dalgona\.[0-9a-f]{12}\.wasm is missing/.test(missingText || ""),
         JSON.stringify(missingText));

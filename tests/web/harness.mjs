@@ -49,6 +49,10 @@ export async function openPage(browser, viewport = phone) {
   page.on("pageerror", (e) => log.errors.push(String(e)));
   if (viewport.isMobile) await page.emulate({ userAgent: mobileAgent, viewport });
   else await page.setViewport(viewport);
+  // DALGONA_WEB_SLOWDOWN=N runs the page's CPU N times slower: a loaded
+  // machine, or a slow phone, without loading the machine.
+  const slowdown = Number(process.env.DALGONA_WEB_SLOWDOWN || 1);
+  if (slowdown > 1) await (await page.createCDPSession()).send("Emulation.setCPUThrottlingRate", { rate: slowdown });
   return { page, log };
 }
 
