@@ -99,7 +99,6 @@ Renderer::~Renderer() {
 
 const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
-  img.PaintPending();
   Tex& t = textures_[img.uid];
   t.last_used = frame_;
   if (!t.tex || t.w != img.width || t.h != img.height) {
@@ -115,6 +114,8 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
     t.version = 0;
   }
   if (t.version != img.version) {
+    // Painted only when its pixels go up: a picture already up may hold none.
+    img.PaintPending();
     // Rows go up in image order; the draw flips them with its texture coordinates.
     const IntRect d = ChangedSince(img, t.version);
     SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
@@ -124,6 +125,7 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
     t.opaque = (all || t.opaque) && Opaque(img.Pixel(d.x0, d.y0), d.Width(), d.Height(), img.width * 4);
     t.version = img.version;
     Taken(img);
+    img.DropPixels();  // the texture holds them now; a repaintable picture paints them again when asked
   }
   return &t;
 }
@@ -143,7 +145,6 @@ void Renderer::Taken(const Image& img) {
 }
 
 const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
-  img.PaintPending();
   Tex& t = reduced_[{img.uid, w, h}];
   t.last_used = frame_;
   if (!t.tex) {
@@ -164,6 +165,7 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   const bool whole = t.version == 0 || t.sampled;
   const double src_per_px = (double)img.width * img.height / ((double)w * h);
   IntRect part = whole ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, ChangedSince(img, t.version));
+  img.PaintPending();  // only now: a picture already up may hold no pixels
   std::vector<uint8_t> px;
   if (whole && reduced_src_px_ > 0 && reduced_src_px_ + part.Area() * src_per_px > kReduceSrcPxAFrame) {
     if (t.sampled && t.version == img.version) return &t;
@@ -183,6 +185,7 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   t.version = img.version;
   t.serial = ++tex_serial_;
   Taken(img);
+  if (!t.sampled) img.DropPixels();  // averaged and up: a repaintable picture paints them again when asked
   return &t;
 }
 
