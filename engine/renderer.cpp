@@ -22,7 +22,7 @@ constexpr uint64_t kEvictAfterFrames = 180;
 // Textures nothing drew lately stay while they fit in this many bytes (the
 // least recently drawn go first), and none stays a minute unused: coming back
 // to a screen (the candy after a card, a shop page) finds its pictures made.
-constexpr double kIdleTextureBytes = 16e6;
+constexpr double kIdleTextureBytes = 8e6;
 constexpr uint64_t kIdleAtMostFrames = 3600;
 constexpr double kScreenPx = (double)kScreenWidth * kScreenHeight;
 // The cache is one unblended copy over the whole screen: worth it when the
@@ -126,6 +126,17 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
     Taken(img);
   }
   return &t;
+}
+
+bool Renderer::SteadySize(uint64_t uid, int w, int h) {
+  Sizes& s = sizes_[uid];
+  if (s.last_used != frame_) {
+    s.before = s.last_used + 1 == frame_ ? std::move(s.now) : std::vector<std::pair<int, int>>{};
+    s.now.clear();
+    s.last_used = frame_;
+  }
+  s.now.push_back({w, h});
+  return s.before.empty() || std::find(s.before.begin(), s.before.end(), std::pair{w, h}) != s.before.end();
 }
 
 IntRect Renderer::ChangedSince(const Image& img, uint64_t version) const {
@@ -307,7 +318,8 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   if (img && upright && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1 && img->width * img->height >= kReduceFromPx &&
       out_w <= kReduceBelow * img->width && out_h <= kReduceBelow * img->height && out_w >= 1 && out_h >= 1) {
     const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
-    if (const Tex* t = ReducedTextureFor(*img, tw, th)) {
+    const Tex* t = SteadySize(img->uid, tw, th) ? ReducedTextureFor(*img, tw, th) : nullptr;
+    if (t) {
       op.tex = t->tex;
       op.opaque = t->opaque && op.color.a == 255;
       op.shows = img->uid;
@@ -732,6 +744,7 @@ void Renderer::DrawScene(SceneTree& tree) {
   EvictUnused(reduced_, idle);
   EvictUnused(text_cache_, idle);
   EvictUnused(stacks_, frame_ > kEvictAfterFrames ? frame_ - kEvictAfterFrames : 0);
+  EvictUnused(sizes_, frame_ > 1 ? frame_ - 1 : 0);
   // A texture kept idle may come back at an old version: what took its
   // picture's changes since must be known as long as it may.
   EvictUnused(taken_, frame_ > kIdleAtMostFrames ? frame_ - kIdleAtMostFrames : 0);

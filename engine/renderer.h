@@ -89,6 +89,11 @@ class Renderer {
   const Tex* TextureFor(const Image& img);
   // `img` made w x h output pixels (smaller than it is), kept up to date with it.
   const Tex* ReducedTextureFor(const Image& img, int w, int h);
+  // Whether a picture shown smaller at w x h holds that size: drawn last
+  // frame at it too, or not drawn last frame at all. One whose size moves
+  // (a popping card) is drawn from its own texture until it holds still,
+  // instead of being made anew at each size.
+  bool SteadySize(uint64_t uid, int w, int h);
   // The part of `img` changed since `version` (all of it when that is not
   // known); Taken() marks its changes as followed. An image's `dirty` is
   // what changed since it was last taken, and several textures or stacks may
@@ -126,6 +131,11 @@ class Renderer {
     uint64_t last_used = 0;
   };
   std::unordered_map<uint64_t, TakenAt> taken_;  // by Image::uid
+  struct Sizes {
+    std::vector<std::pair<int, int>> now, before;  // made smaller to, this frame and the last
+    uint64_t last_used = 0;
+  };
+  std::unordered_map<uint64_t, Sizes> sizes_;  // by Image::uid
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   struct TextTex {
     SDL_Texture* tex;
