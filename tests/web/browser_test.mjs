@@ -83,10 +83,12 @@ async function carve(page) {
   const before = await dump(page);
   await page.touchscreen.touchStart(x, y);
   await waitForState(page, "the needle to sink under the finger", (d) => d.Needle && d.Needle.height <= 0);
-  // One step of the finger a frame, however long a frame takes.
+  // One step of the finger every two frames (a slow, careful stroke),
+  // however long a frame takes.
   for (let i = 0; i < 40; i++) {
     x += 2; y += 1;
     await page.touchscreen.touchMove(x, y);
+    await nextFrame(page);
     await nextFrame(page);
   }
   const during = await dump(page);
@@ -241,6 +243,23 @@ try {
   const kept = await page.evaluate(() => [window.dalgona.picturesRead, window.dalgona.picturesLeft()]);
   check("a repeat visit draws the candy from pictures kept by the last one", kept[0] - kept[1] >= 5,
         `${kept[0]} read, ${kept[0] - kept[1]} used`);
+  // Kept pictures that are not what they say (a damaged store): the game
+  // starts all the same and paints them.
+  const damagedCount = await page.evaluate(async () => {
+    const db = await new Promise((ok, no) => { const o = indexedDB.open("dalgona-pictures", 1); o.onsuccess = () => ok(o.result); o.onerror = no; });
+    const t = db.transaction("pictures", "readwrite"), store = t.objectStore("pictures");
+    const keys = await new Promise((ok) => { const q = store.getAllKeys(); q.onsuccess = () => ok(q.result); });
+    keys.forEach((k, i) => store.put(i % 2 ? { w: 3, h: 3, bytes: "not a picture" } : { w: 4, h: 4, bytes: new Blob([new Uint8Array(10)]) }, k));
+    await new Promise((ok) => { t.oncomplete = ok; });
+    db.close();
+    return keys.length;
+  });
+  await page.reload({ waitUntil: "load" });
+  await waitForFirstFrame(page);
+  const damaged = await dump(page);
+  const damagedUsed = await page.evaluate(() => window.dalgona.picturesRead - window.dalgona.picturesLeft());
+  check("damaged kept pictures are painted again", damagedCount >= 5 && damaged.GameLife === true && damagedUsed === 0,
+        `${damagedCount} damaged, ${damagedUsed} used, GameLife ${damaged.GameLife}`);
 
   // ---- offline: the page plays and keeps progress
   await page.setOfflineMode(true);
