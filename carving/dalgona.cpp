@@ -65,6 +65,9 @@ void Dalgona::FailFracture() {
 }
 
 void Dalgona::EnableColliders(bool _Flag) {
+  // Rings still being traced beside the frame are put in place first.
+  if (_Flag)
+    for (LayerColliderBuilder* b : node().GetInChildren<LayerColliderBuilder>(true)) b->Settle();
   for (Collider2D* c : CollidersUnder(node())) c->enabled = _Flag;
 }
 

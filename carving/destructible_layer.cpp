@@ -1,9 +1,13 @@
 #include "carving/destructible_layer.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include "carving/kernels/brush_cut.h"
 #include "carving/kernels/outline.h"
 #include "carving/kernels/piece.h"
 #include "carving/kernels/solid.h"
+#include "carving/side_work.h"
 #include "engine/physics2d.h"
 #include "engine/render2d.h"
 #include "engine/scene_tree.h"
@@ -18,7 +22,67 @@ NodeRef LayerSplitter::NowDalgonaParent;
 namespace {
 // Changes smaller than this upload just their rectangle.
 constexpr long long kPartialUploadPixels = 1000;
+
+// Pixel buffers of cut layers that are gone, kept for the next candy's first
+// cuts: a stage change would otherwise hand a few megabytes back to the
+// system and the first cuts fault them in again. Only layer-sized buffers,
+// and a candy's worth of them.
+class SpareBuffers {
+ public:
+  static constexpr size_t kSmallest = 256 * 1024, kKept = 4;
+
+  void Give(std::vector<uint8_t>&& b) {
+    if (b.capacity() < kSmallest) return;
+    std::lock_guard lock(mutex_);
+    if (spare_.size() < kKept) spare_.push_back(std::move(b));
+  }
+  // The smallest kept buffer that holds `bytes`, else a new empty one.
+  std::vector<uint8_t> Take(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    auto best = spare_.end();
+    for (auto it = spare_.begin(); it != spare_.end(); ++it)
+      if (it->capacity() >= bytes && (best == spare_.end() || it->capacity() < best->capacity())) best = it;
+    if (best == spare_.end()) return {};
+    std::vector<uint8_t> b = std::move(*best);
+    spare_.erase(best);
+    return b;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<uint8_t>> spare_;
+};
+
+SpareBuffers& Spares() {
+  static SpareBuffers spares;
+  return spares;
 }
+
+// A private copy of a layer's picture, as Image's copy makes it (the same
+// pixels and version, remembered as a copy of `o`), in a spare buffer.
+ImagePtr CopyForCutting(const Image& o) {
+  o.PaintPending();
+  auto copy = std::make_shared<Image>();
+  copy->width = o.width;
+  copy->height = o.height;
+  copy->rgba = Spares().Take(o.rgba.size());
+  copy->rgba.assign(o.rgba.begin(), o.rgba.end());
+  copy->version = o.version;
+  copy->copied_from = o.uid;
+  copy->copied_version = o.version;
+  return copy;
+}
+
+// Moves a freshly made picture behind a pointer without copying its pixels
+// (Image copies on std::move: it declares only a copy).
+ImagePtr Adopt(Image&& made) {
+  auto img = std::make_shared<Image>();
+  img->width = made.width;
+  img->height = made.height;
+  img->rgba.swap(made.rgba);
+  return img;
+}
+}  // namespace
 
 // ---------------------------------------------------------------- layer
 
@@ -33,6 +97,7 @@ DestructibleLayer::DestructibleLayer(const DestructibleLayer& o)
       shared_(true),
       original_count_(o.original_count_),
       current_count_(o.current_count_),
+      counting_(o.counting_),
       modified_(o.modified_) {}
 
 void DestructibleLayer::Created() {
@@ -47,6 +112,12 @@ void DestructibleLayer::Created() {
 void DestructibleLayer::OnDestroy() {
   tree().LeaveGroup(*this);
   tree().RemoveFrameEndHook(hook_);
+  // A private picture nobody else holds goes to the next candy's cuts.
+  if (!mask_ || shared_) return;
+  auto* sr = node().Get<SpriteRenderer>();
+  if (sr && sr->sprite.image == mask_) sr->sprite.image = nullptr;
+  if (mask_.use_count() == 1) Spares().Give(std::move(mask_->rgba));
+  mask_ = nullptr;
 }
 
 void DestructibleLayer::Build() {
@@ -59,10 +130,22 @@ void DestructibleLayer::Build() {
   // template or other copies.
   mask_ = sr->sprite.image;
   shared_ = true;
-  original_count_ = current_count_ = k::CountSolid(*mask_);
+  // The picture is never written while shared, so it is counted beside the
+  // frame that loads the stage.
+  mask_->PaintPending();
+  original_count_ = current_count_ = 0;
+  counting_ = carving::Beside([picture = mask_] { return k::CountSolid(*picture); }).share();
   islands_built_ = false;
   islands_pending_ = {};
   modified_ = {};
+}
+
+void DestructibleLayer::SettleCount() const {
+  if (!counting_.valid()) return;
+  const int n = counting_.get();
+  counting_ = {};
+  original_count_ += n;
+  current_count_ += n;
 }
 
 float DestructibleLayer::PixelsPerUnit() const {
@@ -80,14 +163,30 @@ Affine2 DestructibleLayer::WorldToPixel() const {
 
 void DestructibleLayer::Cut(const Image& brush, const Affine2& brush_to_pixel, float strength, int times) {
   if (!mask_) return;
-  if (shared_) {
-    mask_ = std::make_shared<Image>(*mask_);
-    shared_ = false;
-    if (auto* sr = node().Get<SpriteRenderer>()) sr->sprite.image = mask_;
-  }
+  Own();
+  Took(CutPixels(brush, brush_to_pixel, strength, times, false));
+}
+
+void DestructibleLayer::Own() {
+  if (!mask_ || !shared_) return;
+  mask_ = CopyForCutting(*mask_);
+  shared_ = false;
+  if (auto* sr = node().Get<SpriteRenderer>()) sr->sprite.image = mask_;
+}
+
+k::CutResult DestructibleLayer::CutPixels(const Image& brush, const Affine2& brush_to_pixel, float strength, int times,
+                                          bool settle_islands) {
   k::CutResult r = k::CutWithBrush(*mask_, brush, brush_to_pixel, strength, times);
-  modified_.Include(r.changed);
   islands_pending_.Include(r.cleared);
+  if (settle_islands && islands_built_ && !islands_pending_.Empty()) {
+    k::UpdateIslandMap(islands_, *mask_, islands_pending_);
+    islands_pending_ = {};
+  }
+  return r;
+}
+
+void DestructibleLayer::Took(const k::CutResult& r) {
+  modified_.Include(r.changed);
   current_count_ -= r.solid_lost;
 }
 
@@ -119,7 +218,8 @@ void DestructibleLayer::Refresh() {
 void DestructibleLayer::Rebuild(Image mask, Vec2 offset, int solid_count, k::IslandMap islands) {
   auto* sr = node().Get<SpriteRenderer>();
   Vec2 old_size = mask_ ? Vec2{(float)mask_->width, (float)mask_->height} : Vec2{};
-  mask_ = std::make_shared<Image>(std::move(mask));
+  SettleCount();  // the original count stays the layer's
+  mask_ = Adopt(std::move(mask));
   shared_ = false;
   if (sr) {
     // Keep the piece where it lay: the old pivot, in the new pixels.
@@ -140,15 +240,43 @@ void DestructibleLayer::Rebuild(Image mask, Vec2 offset, int solid_count, k::Isl
 // ---------------------------------------------------------------- cuts
 
 namespace {
+// A cut reaching this many layer pixels (the crack: ten stamps across the
+// whole candy) cuts its layers side by side, each with its island check.
+constexpr double kSideBySidePixels = 64.0 * 64.0;
+
+// The layer pixels a placed brush's square covers, times the passes.
+double Reach(const Affine2& brush_to_pixel, int times) {
+  return std::abs((double)brush_to_pixel.a * brush_to_pixel.d - (double)brush_to_pixel.b * brush_to_pixel.c) * times;
+}
+
 // The tree's layers, not a walk of the scene: cuts run every fixed step.
 void CutAll(const Image& brush, float strength, int layer_mask, const Affine2& placement, int times) {
   SceneTree* tree = SceneTree::Current();
   if (!tree) return;
+  struct Job {
+    DestructibleLayer* layer;
+    Affine2 to_pixel;
+  };
+  std::vector<Job> jobs;
+  double reach = 0;
   for (DestructibleLayer* l : tree->Group<DestructibleLayer>()) {
     if (!l->Ready() || !l->Active()) continue;
     if (layer_mask != -1 && !(layer_mask & (1 << l->node().layer))) continue;
-    l->Cut(brush, l->WorldToPixel() * placement, strength, times);
+    jobs.push_back({l, l->WorldToPixel() * placement});
+    reach = std::max(reach, Reach(jobs.back().to_pixel, times));
   }
+  if (jobs.size() < 2 || reach < kSideBySidePixels) {
+    for (Job& j : jobs) j.layer->Cut(brush, j.to_pixel, strength, times);
+    return;
+  }
+  // Each layer's pixels and islands are its own, so the layers are cut at
+  // once: one here, the rest beside; the bookkeeping stays on this thread.
+  for (Job& j : jobs) j.layer->Own();
+  std::vector<k::CutResult> cuts(jobs.size());
+  carving::SideBySide((int)jobs.size(), [&](int i) {
+    cuts[i] = jobs[i].layer->CutPixels(brush, jobs[i].to_pixel, strength, times, true);
+  });
+  for (size_t i = 0; i < jobs.size(); ++i) jobs[i].layer->Took(cuts[i]);
 }
 }  // namespace
 
@@ -162,6 +290,23 @@ void SliceCut(Vec2 start, Vec2 end, float thickness, const Image& brush, Color c
 }
 
 // ---------------------------------------------------------------- splitter
+
+namespace {
+// A split into this many pieces (a crack) makes them in three shares side
+// by side; each piece reads the layer and the map and writes only itself.
+constexpr size_t kSideBySidePieces = 8;
+
+std::vector<k::Piece> MakePieces(const Image& mask, const k::IslandMap& map, const k::PieceOptions& options) {
+  const size_t n = map.islands.size();
+  if (n < kSideBySidePieces) return k::SplitIntoPieces(mask, map, options);
+  std::vector<k::Piece> pieces(n);
+  // Interleaved shares, so that the few large pieces spread out.
+  carving::SideBySide(3, [&](int first) {
+    for (size_t i = (size_t)first; i < n; i += 3) pieces[i] = k::MakePiece(mask, map, map.islands[i], options);
+  });
+  return pieces;
+}
+}  // namespace
 
 void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
   const k::IslandMap& map = layer.Islands();
@@ -180,7 +325,7 @@ void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
   k::PieceOptions options{feather, heal_threshold};
   // Every piece comes from the layer as it is now, before island 0 (the
   // layer itself) is rebuilt last.
-  std::vector<k::Piece> pieces = k::SplitIntoPieces(*layer.Mask(), map, options);
+  std::vector<k::Piece> pieces = MakePieces(*layer.Mask(), map, options);
   std::vector<k::IslandMap> maps;
   maps.reserve(n);
   for (int i = 0; i < n; ++i) maps.push_back(k::PieceIslandMap(map, map.islands[i], pieces[i].rect));
@@ -207,9 +352,11 @@ void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
       piece->Refresh();
     }
     Vec2 offset{(float)pieces[i].rect.x0, (float)pieces[i].rect.y0};
-    piece->Rebuild(std::move(pieces[i].mask), offset, pieces[i].solid, std::move(maps[i]));
+    // Set first: a piece due a trace at its next change is traced when its
+    // rings are first needed (a cracked candy's never are).
     if (!plain)
       for (auto* b : piece->node().GetInChildren<LayerColliderBuilder>(true)) b->ColliderUpdateFlag = true;
+    piece->Rebuild(std::move(pieces[i].mask), offset, pieces[i].solid, std::move(maps[i]));
   }
 }
 
@@ -217,18 +364,64 @@ void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
 
 void LayerColliderBuilder::Start() {
   ColliderUpdateFlag = false;
-  if (auto* layer = node().Get<DestructibleLayer>()) Build(*layer);
+  auto* layer = node().Get<DestructibleLayer>();
+  if (!layer) return;
+  // The template's picture is not written while the layer shares it.
+  if (ImagePtr picture = layer->SharedMask()) {
+    tracing_ = carving::Beside([picture, tolerance = tolerance_px] { return k::TraceOutlines(*picture, tolerance); });
+    traced_at_frame_ = tree().time().frame;
+    return;
+  }
+  Build(*layer);
 }
 
-void LayerColliderBuilder::OnLayerRebuilt(DestructibleLayer& layer) { Build(layer); }
+void LayerColliderBuilder::Update() {
+  // Put in place at a set frame, not when the trace happens to end: the
+  // same run gives the same frames.
+  if (tracing_.valid() && tree().time().frame > traced_at_frame_) Settle();
+}
+
+void LayerColliderBuilder::Settle() {
+  auto* layer = node().Get<DestructibleLayer>();
+  if (stale_) {
+    if (layer) Build(*layer);
+    return;
+  }
+  if (!tracing_.valid()) return;
+  std::vector<k::Outline> outlines = tracing_.get();
+  if (layer) Install(*layer, outlines);
+}
+
+void LayerColliderBuilder::OnLayerRebuilt(DestructibleLayer& layer) {
+  // Due a trace at its next change anyway: until then the mask stays as it
+  // is now, so a trace when the rings are first needed is the same trace.
+  if (ColliderUpdateFlag) {
+    if (tracing_.valid()) tracing_.get();  // overtaken
+    stale_ = true;
+    // The rings before the split are no piece's: none until the trace.
+    if (Node* holder = node().FindChild("Colliders"))
+      if (auto* col = holder->Get<Collider2D>()) col->rings.clear();
+    return;
+  }
+  Build(layer);
+}
 
 void LayerColliderBuilder::OnLayerModified(DestructibleLayer& layer, IntRect) {
+  if (!stale_) Settle();  // the picture as it was before this frame's cuts, as a trace at the start has it
   if (!ColliderUpdateFlag) return;
   Build(layer);
   ColliderUpdateFlag = false;
 }
 
 void LayerColliderBuilder::Build(DestructibleLayer& layer) {
+  if (tracing_.valid()) tracing_.get();  // overtaken
+  stale_ = false;
+  const Image* mask = layer.Mask();
+  if (!mask) return;
+  Install(layer, k::TraceOutlines(*mask, tolerance_px));
+}
+
+void LayerColliderBuilder::Install(DestructibleLayer& layer, const std::vector<k::Outline>& outlines) {
   const Image* mask = layer.Mask();
   if (!mask) return;
   Node* holder = node().FindChild("Colliders");
@@ -240,7 +433,7 @@ void LayerColliderBuilder::Build(DestructibleLayer& layer) {
   Vec2 pivot_px = sr ? Vec2{sr->sprite.pivot.x * mask->width, sr->sprite.pivot.y * mask->height} : Vec2{};
   auto to_local = [&](Vec2 p) { return (p - pivot_px) / ppu; };
   col->rings.clear();
-  for (auto& o : k::TraceOutlines(*mask, tolerance_px)) {
+  for (auto& o : outlines) {
     Ring outer;
     for (Vec2 v : o.outer) outer.push_back(to_local(v));
     col->rings.push_back(std::move(outer));

@@ -4,9 +4,12 @@
 // The layer's node also carries the SpriteRenderer that draws it; the mask
 // is the template's sprite until the first cut, then a private copy of it. Pixel (0, 0) is the mask's bottom-left; the sprite's pivot and
 // pixels-per-unit place the mask in the node's local space.
+#include <future>
 #include <vector>
 
+#include "carving/kernels/brush_cut.h"
 #include "carving/kernels/island_map.h"
+#include "carving/kernels/outline.h"
 #include "engine/image.h"
 #include "engine/node.h"
 
@@ -43,9 +46,17 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   bool GameOverFlag = false;
 
   bool Ready() const { return mask_ != nullptr; }
-  // Solid pixels (alpha >= 128) now, and when the layer was built.
-  int CurrentSolidCount() const { return current_count_; }
-  int OriginalSolidCount() const { return original_count_; }
+  // Solid pixels (alpha >= 128) now, and when the layer was built. A layer
+  // built on its template's picture counts it beside the frame; the first
+  // read waits for that count.
+  int CurrentSolidCount() const {
+    SettleCount();
+    return current_count_;
+  }
+  int OriginalSolidCount() const {
+    SettleCount();
+    return original_count_;
+  }
   engine::IntRect ModifiedRect() const { return modified_; }
   const engine::Image* Mask() const { return mask_.get(); }
   float PixelsPerUnit() const;
@@ -57,6 +68,15 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   // brush's unit square [0,1]^2 onto the mask. `times`: the same cut made
   // that many times over, in one pass.
   void Cut(const engine::Image& brush, const engine::Affine2& brush_to_pixel, float strength, int times = 1);
+  // Cut in three steps, for layers cut side by side: Own (the private copy,
+  // on the game's thread), CutPixels (pixels and islands only: safe on
+  // another thread while nothing else touches this layer), Took (the
+  // bookkeeping, on the game's thread). CutPixels brings the islands up to
+  // date at once, where the frame's end would.
+  void Own();
+  carving::kernels::CutResult CutPixels(const engine::Image& brush, const engine::Affine2& brush_to_pixel,
+                                        float strength, int times, bool settle_islands);
+  void Took(const carving::kernels::CutResult& r);
 
   // Frame-end work: texture update, then the companions. Runs from the
   // engine's frame-end hook; splits also run it at once on new pieces.
@@ -76,16 +96,23 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   void Created() override;
   void OnDestroy() override;
 
+  // The template picture this layer still shows uncut, else null. Its pixels
+  // never change, so they may be read beside the frame.
+  engine::ImagePtr SharedMask() const { return shared_ ? mask_ : nullptr; }
+
  private:
   void Build();
+  void SettleCount() const;
   engine::ImagePtr mask_;
   bool piece_ = false;  // never copied
   bool shared_ = false;  // mask_ is still another's picture: copied at the first cut
   carving::kernels::IslandMap islands_;
   bool islands_built_ = false;
   engine::IntRect islands_pending_;  // solidity changed here since the last update
-  int original_count_ = 0;
-  int current_count_ = 0;
+  // Both hold the pixels lost so far, below the count still being made.
+  mutable int original_count_ = 0;
+  mutable int current_count_ = 0;
+  mutable std::shared_future<int> counting_;
   engine::IntRect modified_;
   int hook_ = 0;
 };
@@ -107,15 +134,34 @@ class LayerSplitter : public engine::ComponentOf<LayerSplitter, LayerCompanion> 
 };
 
 // Traces the layer's solid pixels into polygon colliders on a child node.
+// A layer still on its template's picture is traced beside the frame: the
+// rings arrive at the next frame (or sooner, when something needs them). A
+// split piece due a trace at its next change (ColliderUpdateFlag) is traced
+// when its rings are first needed (Settle) or at that change.
 class LayerColliderBuilder : public engine::ComponentOf<LayerColliderBuilder, LayerCompanion> {
  public:
   bool ColliderUpdateFlag = false;
   float tolerance_px = 1.5f;  // outline simplification
 
+  LayerColliderBuilder() = default;
+  // A copy starts with nothing traced on its way.
+  LayerColliderBuilder(const LayerColliderBuilder& o)
+      : ComponentOf(o), ColliderUpdateFlag(o.ColliderUpdateFlag), tolerance_px(o.tolerance_px), stale_(o.stale_) {}
+
   void Start() override;
+  void Update() override;
   void OnLayerModified(DestructibleLayer& layer, engine::IntRect modified) override;
   void OnLayerRebuilt(DestructibleLayer& layer) override;
   void Build(DestructibleLayer& layer);
+  // Puts the rings in place now if they are on their way or due: before the
+  // colliders are used.
+  void Settle();
+
+ private:
+  void Install(DestructibleLayer& layer, const std::vector<carving::kernels::Outline>& outlines);
+  std::future<std::vector<carving::kernels::Outline>> tracing_;
+  long long traced_at_frame_ = 0;
+  bool stale_ = false;  // the rings are due a trace of the mask as it is
 };
 
 // Cuts every shown, ready layer whose node layer is in `layer_mask` (-1: all).

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/data_save_load.h"
+#include "data/file_io.h"
 #include "data/player_data.h"
 #include "data/save_writer.h"
 #include "engine/log.h"
@@ -15,10 +16,11 @@ using Quorv_FileIO::SaveWriter;
 namespace {
 struct State {
   std::function<PlayerData*()> source;
-  std::optional<std::pair<std::string, std::string>> held;  // this frame's newest save: path, bytes
+  std::optional<SaveWriter::Maker> held;  // this frame's newest save
   bool failing = false;
   LoadNote load_note;
   std::unique_ptr<SaveWriter> writer;  // started by the first save
+
 
   SaveWriter& Writer() {
     if (!writer) writer = std::make_unique<SaveWriter>();
@@ -26,13 +28,17 @@ struct State {
   }
   void Hand() {
     if (!held) return;
-    Writer().Submit(std::move(held->first), std::move(held->second));
+    Writer().Submit(std::move(*held));
     held.reset();
   }
   ~State() {
     Hand();  // the writer's own end writes it
   }
 };
+
+// The writer may encrypt the last save at exit, after the library's own
+// exit step would have torn it down: readied at start, it has none.
+[[maybe_unused]] const bool kCipherReady = (Quorv_FileIO::ReadyCipher(), true);
 
 State& S() {
   static State state;
@@ -66,8 +72,13 @@ void DataManager::SaveLocalPlayerData() {
   const PlayerData& record = BoundRecord();
   if (DataSaveLoad::SaveLock) return;
   try {
-    S().held.emplace(DataSaveLoad::GetDataPath(RecordTraits<PlayerData>::kTypeName),
-                     Quorv_FileIO::StoredBytes(record));
+    // A copy of the record and the settings it is stored with, taken now;
+    // the writer encodes it, off the frame.
+    S().held.emplace([record = PlayerData(record), folder = DataSaveLoad::pathForDocumentsFile("Data"),
+                      keys = Quorv_FileIO::CurrentCipherKeys()] {
+      return std::pair{DataSaveLoad::DataPathIn(folder, RecordTraits<PlayerData>::kTypeName),
+                       Quorv_FileIO::StoredBytes(record, keys)};
+    });
   } catch (const Quorv_FileIO::FileError& e) {
     Take({false, e.what()});
   }

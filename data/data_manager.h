@@ -11,9 +11,10 @@
 // record each time. With nothing bound, or a source that returns null, both
 // entry points raise std::logic_error and touch no file.
 //
-// Saves never make the main loop wait for the disk: a save turns the record
-// into its stored bytes at once, and one background writer puts them on disk
-// (Quorv_FileIO::SaveWriter). Saves made within one frame are written once,
+// Saves never make the main loop wait for the disk: a save copies the record
+// at once, and one background writer turns the copy into its stored bytes
+// and puts them on disk (Quorv_FileIO::SaveWriter), each file whole or not
+// at all. A crash before that write ends finds the save before it intact. Saves made within one frame are written once,
 // the newest; the frame's end (EndFrame) hands them over.
 #include <functional>
 #include <string>

@@ -46,8 +46,10 @@ std::string DataSaveLoad::pathForDocumentsFile(const std::string& filename) {
   return (fs::path(platformpath) / filename).string();
 }
 
-std::string DataSaveLoad::GetDataPath(const std::string& name) {
-  const fs::path folder = pathForDocumentsFile("Data");
+std::string DataSaveLoad::GetDataPath(const std::string& name) { return DataPathIn(pathForDocumentsFile("Data"), name); }
+
+std::string DataSaveLoad::DataPathIn(const std::string& data_folder, const std::string& name) {
+  const fs::path folder = data_folder;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     fs::create_directories(folder, ec);

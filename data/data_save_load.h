@@ -35,6 +35,9 @@ class DataSaveLoad {
   // The path of `name` in the "Data" folder, which is created when missing
   // (so even a load creates it).
   static std::string GetDataPath(const std::string& name);
+  // The same in a given "Data" folder (pathForDocumentsFile("Data")): reads
+  // no settings, so any thread may call it.
+  static std::string DataPathIn(const std::string& folder, const std::string& name);
   static bool GetFolderExist();
 
   // Writes `t1` to its file unless saves are locked and ForceSave is false.

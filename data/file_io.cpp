@@ -1,6 +1,7 @@
 #include "data/file_io.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -31,11 +32,11 @@ const unsigned char* Bytes(std::string_view s) {
   return s.empty() ? &kNone : reinterpret_cast<const unsigned char*>(s.data());
 }
 
-std::string RunCipher(std::string_view in, bool encrypt) {
-  CheckCipherSettings();
+std::string RunCipher(std::string_view in, bool encrypt, const CipherKeys& keys) {
+  if (keys.key.size() != kBlock || keys.iv.size() != kBlock) throw FileError("save: the cipher key and IV must be 16 bytes");
   if (in.size() > static_cast<size_t>(INT_MAX) - kBlock) throw FileError("save: record too large to encrypt");
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, Bytes(*kSaveKey), Bytes(*kSaveIv),
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, Bytes(keys.key), Bytes(keys.iv),
                                 encrypt ? 1 : 0) != 1)
     throw FileError("save: cannot set up the cipher");
   // The reader stops at the end of the record, so it leaves the padding in place.
@@ -94,12 +95,20 @@ std::vector<std::string> UseDefaultsForBadCipherSettings() {
   return messages;
 }
 
-std::string Encrypt(std::string_view plain) { return RunCipher(plain, true); }
+void ReadyCipher() { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); }
+
+CipherKeys CurrentCipherKeys() {
+  CheckCipherSettings();
+  return {*kSaveKey, *kSaveIv};
+}
+
+std::string Encrypt(std::string_view plain) { return RunCipher(plain, true, CurrentCipherKeys()); }
+std::string Encrypt(std::string_view plain, const CipherKeys& keys) { return RunCipher(plain, true, keys); }
 
 std::string Decrypt(std::string_view cipher) {
   if (cipher.empty() || cipher.size() % kBlock != 0)
     throw FileError("not a whole number of cipher blocks");
-  return RunCipher(cipher, false);
+  return RunCipher(cipher, false, CurrentCipherKeys());
 }
 
 std::string ReplaceFile(const std::string& path, std::string_view bytes) {

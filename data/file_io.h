@@ -44,8 +44,19 @@ void CheckCipherSettings();
 // so the game still saves; returns one message per setting reset, naming it
 // (never its value).
 std::vector<std::string> UseDefaultsForBadCipherSettings();
+// The key and IV as the settings hold them now, checked: what a save made
+// on another thread encrypts with, so that thread never reads the settings.
+struct CipherKeys {
+  std::string key, iv;
+};
+CipherKeys CurrentCipherKeys();
+// Readies the cipher library for good: it is never torn down at exit, so
+// the writer may still encrypt the last save while the process ends. Before
+// the library's first use (its first use decides).
+void ReadyCipher();
 // With PKCS#7 padding; the result's length is a multiple of 16.
 std::string Encrypt(std::string_view plain);
+std::string Encrypt(std::string_view plain, const CipherKeys& keys);
 // Keeps the padding; raises when the length is not a positive multiple of 16.
 std::string Decrypt(std::string_view cipher);
 
@@ -56,9 +67,11 @@ std::string Decrypt(std::string_view cipher);
 // after the rename is no failure: the returned note says so (empty when
 // all went well). Safe to call from any thread.
 std::string ReplaceFile(const std::string& path, std::string_view bytes);
-// The bytes of `cls` as stored: its JSON, encrypted.
+// The bytes of `cls` as stored: its JSON, encrypted (with `keys`: safe on any thread).
 template <class T>
 std::string StoredBytes(const T& cls);
+template <class T>
+std::string StoredBytes(const T& cls, const CipherKeys& keys);
 // The file's bytes; nothing when no regular file is there.
 std::optional<std::string> ReadFileIfPresent(const std::string& path);
 // The first JSON value of `text`; bytes after it are never read.
@@ -170,6 +183,11 @@ class Func {
 template <class T>
 std::string StoredBytes(const T& cls) {
   return Encrypt(Func::ToJson(cls).dump());
+}
+
+template <class T>
+std::string StoredBytes(const T& cls, const CipherKeys& keys) {
+  return Encrypt(Func::ToJson(cls).dump(), keys);
 }
 
 }  // namespace Quorv_FileIO

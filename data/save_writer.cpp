@@ -5,10 +5,11 @@
 
 namespace Quorv_FileIO {
 namespace {
-// One whole write; a failure is reported, not raised.
-SaveWriter::Report WriteOne(const std::string& path, const std::string& bytes) {
+// One whole write, made first; a failure is reported, not raised.
+SaveWriter::Report WriteOne(const SaveWriter::Maker& make) {
   SaveWriter::Report r;
   try {
+    const auto [path, bytes] = make();
     r.message = ReplaceFile(path, bytes);
     r.ok = true;
   } catch (const std::exception& e) {
@@ -20,14 +21,18 @@ SaveWriter::Report WriteOne(const std::string& path, const std::string& bytes) {
 }
 }  // namespace
 
+void SaveWriter::Submit(std::string path, std::string bytes) {
+  Submit([path = std::move(path), bytes = std::move(bytes)] { return std::pair{path, bytes}; });
+}
+
 #ifdef __EMSCRIPTEN__
 // The page has one thread and keeps its files in memory until the browser's
 // storage is synced, so a save is written at once, on the caller.
 SaveWriter::SaveWriter() = default;
 SaveWriter::~SaveWriter() = default;
 
-void SaveWriter::Submit(std::string path, std::string bytes) {
-  Report r = WriteOne(path, bytes);
+void SaveWriter::Submit(Maker make) {
+  Report r = WriteOne(make);
   std::lock_guard lock(mutex_);
   ++done_;
   report_ = std::move(r);
@@ -46,10 +51,10 @@ SaveWriter::~SaveWriter() {
   thread_.join();
 }
 
-void SaveWriter::Submit(std::string path, std::string bytes) {
+void SaveWriter::Submit(Maker make) {
   {
     std::lock_guard lock(mutex_);
-    waiting_.emplace(std::move(path), std::move(bytes));
+    waiting_.emplace(std::move(make));
   }
   wake_.notify_one();
 }
@@ -76,11 +81,11 @@ void SaveWriter::Loop() {
   for (;;) {
     wake_.wait(lock, [this] { return waiting_ || stop_; });
     if (!waiting_) return;  // stopping, and everything handed is written
-    auto [path, bytes] = std::move(*waiting_);
+    Maker make = std::move(*waiting_);
     waiting_.reset();
     busy_ = true;
     lock.unlock();
-    Report r = WriteOne(path, bytes);
+    Report r = WriteOne(make);
     lock.lock();
     busy_ = false;
     ++done_;

@@ -267,6 +267,53 @@ void SolidCountAfterCut(benchmark::State& state) {
 }
 BENCHMARK(SolidCountAfterCut)->Name("solid_count")->Arg(2048)->Unit(benchmark::kMicrosecond);
 
+// The game's crack frame at the game's size: a 528-pixel candy 4.8 units
+// across, ten 7.5-unit crack stamps in one pass on each of its three
+// layers, each layer's island check, then the body's split into feathered
+// pieces with their island maps and collider outlines, as the frame's end
+// makes them. One thread; the counters split the time into its steps.
+void GameCrackFrame(benchmark::State& state) {
+  const int n = (int)state.range(0);
+  const std::vector<Layer> pristine = Candy(n);
+  std::vector<Layer> layers = pristine;
+  const engine::Image brush = CrackBrush();
+  const float size = kCrackUnits * n / 4.8f;
+  double cut_s = 0, islands_s = 0, split_s = 0;
+  size_t pieces_made = 0;
+  auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+  for (auto _ : state) {
+    auto t = Clock::now();
+    std::vector<CutResult> cuts;
+    for (Layer& l : layers)
+      cuts.push_back(CutWithBrush(l.mask, brush, StampPlacement({n / 2.f, n / 2.f}, {size, size}, 37), 1.f, 10));
+    cut_s += since(t);
+    t = Clock::now();
+    for (size_t i = 0; i < layers.size(); ++i) UpdateIslandMap(layers[i].map, layers[i].mask, cuts[i].cleared);
+    islands_s += since(t);
+    t = Clock::now();
+    const Layer& body = layers[0];
+    std::vector<Piece> pieces = SplitIntoPieces(body.mask, body.map, {3, -1});
+    size_t rings = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      benchmark::DoNotOptimize(PieceIslandMap(body.map, body.map.islands[i], pieces[i].rect).islands.data());
+      rings += TraceOutlines(pieces[i].mask, 1.5f).size();
+    }
+    benchmark::DoNotOptimize(rings);
+    split_s += since(t);
+    pieces_made = pieces.size();
+    state.PauseTiming();
+    pieces.clear();
+    layers = pristine;
+    state.ResumeTiming();
+  }
+  const double k = 1e3 / (double)std::max<int64_t>(1, state.iterations());
+  state.counters["cut_ms"] = cut_s * k;
+  state.counters["islands_ms"] = islands_s * k;
+  state.counters["split_ms"] = split_s * k;
+  state.counters["pieces"] = (double)pieces_made;
+}
+BENCHMARK(GameCrackFrame)->Name("game_crack_frame")->Arg(528)->Unit(benchmark::kMillisecond);
+
 // What a lazy recount of the whole mask would cost at each read instead.
 void SolidRecount(benchmark::State& state) {
   const int n = (int)state.range(0);

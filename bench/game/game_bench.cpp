@@ -14,6 +14,12 @@
 // milliseconds here. The run therefore lets the painter finish before NEXT
 // is tapped (untimed, as a player's clear screen shows for seconds) and
 // reports how long it waited in all and at most (ahead_wait_*_ms).
+//
+// next_frame_ms and next_median_ms are the worst and the median of the
+// frames NEXT is tapped in: one frame holds the press, the next stage's load
+// and that stage's first frame (its Start steps and Update). crack_frame_ms
+// and crack_median_ms: the frames that stamp a crack, with the split at
+// their end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -102,8 +108,10 @@ class Run {
   }
 
   const std::vector<Frame>& frames() const { return frames_; }
-  double WorstNext() const { return worst_next_; }
-  double WorstCrack() const { return worst_crack_; }
+  // Each NEXT frame: the press, the next stage's load and its first frame.
+  const std::vector<double>& NextFrames() const { return nexts_ms_; }
+  // Each frame that stamps a crack and splits the candy at its end.
+  const std::vector<double>& CrackFrames() const { return cracks_ms_; }
   int Cracks() const { return cracks_; }
   double AheadWaitTotal() const { return wait_total_; }
   double AheadWaitWorst() const { return wait_worst_; }
@@ -116,11 +124,11 @@ class Run {
     // The crack is stamped in the frame that ends the candy's life.
     if (watch_crack_ && was_alive_ && !alive && LayerSplitter::GameOverFlag) {
       f.what = "crack stamps, " + what_;
-      worst_crack_ = std::max(worst_crack_, f.ms);
+      cracks_ms_.push_back(f.ms);
       ++cracks_;
     }
     if (next_frame_) {
-      worst_next_ = std::max(worst_next_, f.ms);
+      nexts_ms_.push_back(f.ms);
       next_frame_ = false;
     }
     was_alive_ = alive;
@@ -189,7 +197,8 @@ class Run {
   std::vector<Frame> frames_;
   std::string what_;
   bool was_alive_ = false, watch_crack_ = false, next_frame_ = false;
-  double worst_next_ = 0, worst_crack_ = 0, wait_total_ = 0, wait_worst_ = 0;
+  std::vector<double> nexts_ms_, cracks_ms_;
+  double wait_total_ = 0, wait_worst_ = 0;
   int cracks_ = 0, cracked_ = -1, chest_taps_ = 0;
 };
 
@@ -206,6 +215,14 @@ void ListSlowest(const std::vector<Frame>& frames) {
     std::cerr << "  " << order[i]->ms << " ms at frame " << order[i]->number << ": " << order[i]->what << "\n";
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
 void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
   if (save_root.empty() || !fs::is_directory(save_root)) {
     state.SkipWithError("no such folder for the save");
@@ -213,7 +230,8 @@ void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
   }
   const fs::path save_dir = save_root / ("dalgona-game-bench-" + std::to_string(::getpid()));
   FrameStats s;
-  double next = 0, crack = 0, wait_total = 0, wait_worst = 0;
+  std::vector<double> nexts, crack_frames;
+  double wait_total = 0, wait_worst = 0;
   size_t frames = 0;
   int cracks = 0;
   for (auto _ : state) {
@@ -223,8 +241,8 @@ void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
       break;
     }
     s = Summarise(run.frames());
-    next = run.WorstNext();
-    crack = run.WorstCrack();
+    nexts = run.NextFrames();
+    crack_frames = run.CrackFrames();
     cracks = run.Cracks();
     wait_total = run.AheadWaitTotal();
     wait_worst = run.AheadWaitWorst();
@@ -237,8 +255,11 @@ void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
   state.counters["p999_frame_ms"] = s.p999;
   state.counters["worst_frame_ms"] = s.worst;
   state.counters["worst_frame_at"] = (double)s.worst_at;
-  state.counters["next_frame_ms"] = next;
-  state.counters["crack_frame_ms"] = crack;
+  state.counters["next_frame_ms"] = Worst(nexts);
+  state.counters["next_median_ms"] = Median(nexts);
+  state.counters["nexts"] = (double)nexts.size();
+  state.counters["crack_frame_ms"] = Worst(crack_frames);
+  state.counters["crack_median_ms"] = Median(crack_frames);
   state.counters["cracks"] = cracks;
   state.counters["ahead_wait_total_ms"] = wait_total;
   state.counters["ahead_wait_worst_ms"] = wait_worst;
@@ -298,10 +319,6 @@ double StartToFirstFrame(const fs::path& save_dir) {
   return ms;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // The start against the same executable printing its usage, taken in turns
 // so that both see the same load.
@@ -332,3 +349,4 @@ BENCHMARK_CAPTURE(PlayEveryStage, tmpfs, fs::path("/dev/shm"))->Iterations(1)->U
 BENCHMARK(BM_Start)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
+

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "carving/kernels/solid.h"
@@ -39,6 +40,14 @@ void NarrowSpan(int64_t t0, int64_t d, int64_t lo, int64_t hi, int64_t& x0, int6
   }
   x0 = std::max(x0, a);
   x1 = std::min(x1, b + 1);
+}
+
+// Eight RGBA8 pixels, all of alpha 0.
+constexpr int kSkip = 8;
+inline bool ClearBlock(const uint8_t* rgba) {
+  uint64_t w[4];
+  std::memcpy(w, rgba, sizeof w);
+  return ((w[0] | w[1] | w[2] | w[3]) & 0xFF000000FF000000ull) == 0;
 }
 
 // A brush's alpha with a one-texel clamped border, so bilinear taps never
@@ -153,7 +162,16 @@ CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const e
     int64_t tx = tx0 + dtx * xa, ty = ty0 + dty * xa;
     for (int64_t x = xa; x < xb; ++x, tx += dtx, ty += dty) {
       const uint8_t old = px[4 * x];
-      if (old == 0) continue;
+      if (old == 0) {
+        // A clear stretch of the layer (most of it: each layer is one part
+        // of the candy) is passed over eight pixels at a time.
+        while (x + 1 + kSkip <= xb && ClearBlock(px - 3 + 4 * (x + 1))) {
+          x += kSkip;
+          tx += dtx * kSkip;
+          ty += dty * kSkip;
+        }
+        continue;
+      }
       const size_t tap = (size_t)(((ty >> kFix) + 1) * pw + (tx >> kFix) + 1);  // padded indices
       if (!any[tap]) continue;
       const uint32_t fx = (uint32_t)(tx >> 8) & 255u, fy = (uint32_t)(ty >> 8) & 255u;

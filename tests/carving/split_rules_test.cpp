@@ -240,6 +240,10 @@ TEST_F(SplitFixture, CollidersFollowBuildsAndSplitsNotOrdinaryCuts) {
   auto& layer = Layer(kBar, false, 3, true);
   Frame();
   auto* col = layer.node().FindChild("Colliders")->Get<Collider2D>();
+  // The uncut picture is traced beside the frame that starts the layer and
+  // put in place at the next.
+  EXPECT_TRUE(col->rings.empty());
+  Frame();
   ASSERT_EQ(col->rings.size(), 1u);
   auto rings_before = col->rings;
   CutPixels(layer, {{0, 0}, {0, 1}});  // an ordinary cut
@@ -250,6 +254,9 @@ TEST_F(SplitFixture, CollidersFollowBuildsAndSplitsNotOrdinaryCuts) {
   ASSERT_EQ(LayerSplitter::OutFractures.size(), 2u);
   for (auto& r : LayerSplitter::OutFractures) {
     auto* c = r->node().FindChild("Colliders")->Get<Collider2D>();
+    // A new piece is traced when first needed: the candy settles its
+    // builders before it turns the colliders on.
+    r->node().Get<LayerColliderBuilder>()->Settle();
     ASSERT_EQ(c->rings.size(), 1u);
     Rect b = c->WorldBounds();
     EXPECT_LE(b.w, 7.5f);  // traced anew around the piece alone
@@ -273,6 +280,67 @@ TEST_F(SplitFixture, CollidersFollowBuildsAndSplitsNotOrdinaryCuts) {
   CutPixels(*piece, {solid.front()});
   Frame();
   EXPECT_EQ(pc->rings, second);
+}
+
+TEST_F(SplitFixture, CollidersTracedBesideTheFrameArriveWhenNeededSooner) {
+  // Asked for at once (the candy enables its colliders), or cut in the frame
+  // they are due: either way the rings are the uncut layer's, as a trace at
+  // its start gives.
+  auto& asked = Layer(kBar, false, 3, true);
+  Frame();
+  asked.node().Get<LayerColliderBuilder>()->Settle();
+  auto* asked_col = asked.node().FindChild("Colliders")->Get<Collider2D>();
+  ASSERT_EQ(asked_col->rings.size(), 1u);
+  const Rect whole = asked_col->WorldBounds();
+  SetUp();
+  auto& cut = Layer(kBar, false, 3, true);
+  Frame();
+  CutColumn(cut, 0, 0, 3);  // the left column goes before the rings arrive
+  Frame();
+  auto* cut_col = cut.node().FindChild("Colliders")->Get<Collider2D>();
+  ASSERT_EQ(cut_col->rings.size(), 1u);
+  EXPECT_EQ(cut_col->WorldBounds().w, whole.w);
+}
+
+TEST_F(SplitFixture, AGoneLayersPixelsServeTheNextCutOnlyWhenNobodyHoldsThem) {
+  // Layer-sized pictures (their buffers are kept for the next candy's cuts).
+  std::vector<std::string> full(600, std::string(600, '#'));
+  auto& first = Layer(full, false, 0);
+  Frame();
+  CutPixels(first, {{10, 10}});
+  Frame();
+  const ImagePtr held = first.node().Get<SpriteRenderer>()->sprite.image;  // drawn elsewhere, say
+  tree.Destroy(&first.node());
+  Frame();
+  ASSERT_EQ(held->rgba.size(), 600u * 600u * 4u);
+  EXPECT_EQ(held->Alpha(10, 10), 0);
+  EXPECT_EQ(held->Alpha(11, 10), 255);
+
+  // Gone with nobody holding it: the next layer's first cut copies its own
+  // template into that buffer, none of the old pixels left.
+  auto& second = Layer(full, false, 0);
+  Frame();
+  CutPixels(second, {{20, 20}});
+  Frame();
+  tree.Destroy(&second.node());
+  Frame();
+  std::vector<std::string> striped(600, std::string(600, '.'));
+  for (int y = 0; y < 600; y += 2) striped[y] = std::string(600, '#');
+  for (auto& row : striped) row[0] = '#';  // one piece: a comb
+  auto& third = Layer(striped, false, 0);
+  const Image before = *third.node().Get<SpriteRenderer>()->sprite.image;
+  Frame();
+  CutPixels(third, {{599, 1}});  // a tooth's tip (row 1 from the bottom is solid)
+  Frame();
+  const Image* after = third.Mask();
+  ASSERT_EQ(after->width, 600);
+  int differing = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 600; ++x) differing += after->Alpha(x, y) != before.Alpha(x, y);
+  EXPECT_EQ(differing, 1);
+  EXPECT_EQ(after->Alpha(599, 1), 0);
+  EXPECT_EQ(third.CurrentSolidCount(), third.OriginalSolidCount() - 1);
+  EXPECT_EQ(third.OriginalSolidCount(), 300 * 600 + 300);
 }
 
 TEST_F(SplitFixture, SmallChangesUploadOnlyTheirRectangle) {

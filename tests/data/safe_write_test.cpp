@@ -169,4 +169,27 @@ TEST_F(SaveFolderTest, EveryWriteMovesTheStoredWriteCount) {
   std::filesystem::remove_all(path + ".tmp");
 }
 
+// A save made on the writer's thread: what the maker returns is written;
+// what it raises is that write's failure, and the file stays as it was.
+TEST_F(SaveFolderTest, AWriteMadeOnTheWritersThreadFailsAsAWriteDoes) {
+  const std::string path = SavePath();
+  std::filesystem::create_directories(DataDir());
+  Quorv_FileIO::SaveWriter writer;
+  PlayerData one;
+  one.Gem = 7;
+  const Quorv_FileIO::CipherKeys keys = Quorv_FileIO::CurrentCipherKeys();
+  writer.Submit([&] { return std::pair{path, Quorv_FileIO::StoredBytes(one, keys)}; });
+  writer.Flush();
+  ASSERT_TRUE(writer.TakeReport().value().ok);
+  EXPECT_EQ(ReadBytes(path), Quorv_FileIO::StoredBytes(one));  // the same bytes as made here
+
+  writer.Submit([]() -> std::pair<std::string, std::string> { throw Quorv_FileIO::FileError("save: no record"); });
+  writer.Flush();
+  auto report = writer.TakeReport();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_FALSE(report->ok);
+  EXPECT_EQ(report->message, "save: no record");
+  EXPECT_EQ(ReadBytes(path), Quorv_FileIO::StoredBytes(one));
+}
+
 }  // namespace

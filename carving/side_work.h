@@ -1,0 +1,37 @@
+#pragma once
+// Work done beside the game's thread, on two long-lived threads: results
+// wanted a frame or more later, and a big cut's layers side by side. A
+// thread started for each job would cost the frame that starts it more than
+// the job. In the browser page (one thread) the work runs when its result is
+// first asked for.
+#include <functional>
+#include <future>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace carving {
+
+namespace detail {
+void Queue(std::function<void()> job);
+}
+
+// The future never waits in its destructor: work that outlives its asker
+// must own what it reads.
+template <class Work>
+std::future<std::invoke_result_t<Work>> Beside(Work work) {
+#ifdef __EMSCRIPTEN__
+  return std::async(std::launch::deferred, std::move(work));
+#else
+  auto task = std::make_shared<std::packaged_task<std::invoke_result_t<Work>()>>(std::move(work));
+  auto result = task->get_future();
+  detail::Queue([task] { (*task)(); });
+  return result;
+#endif
+}
+
+// Runs part(0) here and part(1) .. part(parts - 1) beside, and returns once
+// every part has ended (what one throws is raised after all have ended).
+void SideBySide(int parts, const std::function<void(int)>& part);
+
+}  // namespace carving
