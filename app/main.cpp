@@ -1,7 +1,4 @@
 #include <cstdio>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -13,6 +10,7 @@
 #include "content/stages.h"
 #include "data/data_save_load.h"
 #include "engine/app.h"
+#include "engine/heap.h"
 
 namespace {
 // A stage that fails its checks is never played: the game does not start,
@@ -40,12 +38,7 @@ std::string StagesProblem() {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef __GLIBC__
-  // One heap for every thread: the painters' pictures are freed on the main
-  // thread, and an arena per painter keeps what they freed (about a tenth
-  // of the game's memory).
-  mallopt(M_ARENA_MAX, 1);
-#endif
+  engine::SetUpHeap();
   return engine::RunApp(argc, argv,
                         {[](engine::SceneTree& tree) { BuildFullScene(tree); },
                          [] {

@@ -28,11 +28,12 @@ Sprite MakeSprite(ImagePtr img, float ppu, Vec2 pivot = {0.5f, 0.5f}, std::strin
 ImagePtr NewImage(int w, int h) { return std::make_shared<Image>(w, h); }
 
 // Painted when first drawn: most pictures are not in the first frame (other
-// skins, the chest room, the stars), and headless play draws none. The
-// brushes that cut are painted at once.
+// skins, the chest room, the stars), and headless play draws none. Once on
+// the screen their pixels go, painted again if ever read: twelve plates
+// alone are 20 MB. The brushes that cut are painted at once and kept.
 template <class Paint>
 ImagePtr Later(int w, int h, Paint paint) {
-  return Image::PaintedWhenDrawn(w, h, std::move(paint));
+  return Image::Repaintable(w, h, std::move(paint));
 }
 
 // A needle: a shaft with an eye and a tip at the bottom-centre (the pivot).

@@ -28,6 +28,8 @@ Image& Image::operator=(const Image& o) {
   if (this != &o) {
     o.PaintPending();
     paint_later_ = nullptr;
+    repaint_ = nullptr;
+    painted_ = false;
     width = o.width;
     height = o.height;
     rgba = o.rgba;
@@ -62,6 +64,12 @@ std::shared_ptr<Image> Image::PaintedWhenDrawn(int w, int h, std::function<void(
   return img;
 }
 
+std::shared_ptr<Image> Image::Repaintable(int w, int h, std::function<void(Image&)> paint) {
+  auto img = PaintedWhenDrawn(w, h, std::move(paint));
+  img->repaint_ = img->paint_later_;
+  return img;
+}
+
 void Image::PaintPending() const {
   if (!paint_later_) return;
   auto paint = std::move(paint_later_);
@@ -69,7 +77,14 @@ void Image::PaintPending() const {
   auto& self = const_cast<Image&>(*this);
   self.rgba.assign((size_t)width * height * 4, 0);
   (*paint)(self);
-  self.MarkAllChanged();
+  if (!painted_) self.MarkAllChanged();
+  painted_ = true;
+}
+
+void Image::DropPixels() const {
+  if (!repaint_ || paint_later_) return;
+  std::vector<uint8_t>().swap(const_cast<Image&>(*this).rgba);
+  paint_later_ = repaint_;
 }
 
 bool SavePng(const Image& img, const std::string& path, std::string* error) {

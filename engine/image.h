@@ -40,13 +40,24 @@ struct Image {
   // its size but holds no pixels, so pictures that may never be shown (most
   // skins in a session) cost nothing. `paint` gets it cleared, at its size.
   static std::shared_ptr<Image> PaintedWhenDrawn(int w, int h, std::function<void(Image&)> paint);
+  // The same, for a picture nothing changes once painted and that `paint`
+  // can paint again, pixel for pixel: once the screen holds a copy of it,
+  // its own pixels may go (DropPixels) and whatever reads it next paints
+  // them again. Pictures made of a few shapes, shown from a texture.
+  static std::shared_ptr<Image> Repaintable(int w, int h, std::function<void(Image&)> paint);
   bool Pending() const { return paint_later_ != nullptr; }
+  bool CanRepaint() const { return repaint_ != nullptr; }
   // Paints a pending picture now (on the thread that draws); else nothing.
   // Its pixels were always meant to be these, so a const picture may.
   void PaintPending() const;
+  // Frees a repaintable picture's pixels (others keep theirs). Its version
+  // stays: a copy made of it, on the screen, still shows the same pixels.
+  void DropPixels() const;
 
  private:
   mutable std::shared_ptr<const std::function<void(Image&)>> paint_later_;
+  std::shared_ptr<const std::function<void(Image&)>> repaint_;  // kept to paint it again
+  mutable bool painted_ = false;  // a repaint changes nothing the renderer must follow
 };
 
 using ImagePtr = std::shared_ptr<Image>;

@@ -89,7 +89,6 @@ Renderer::~Renderer() {
 
 const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
-  img.PaintPending();
   Tex& t = textures_[img.uid];
   t.last_used = frame_;
   if (!t.tex || t.w != img.width || t.h != img.height) {
@@ -105,6 +104,8 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
     t.version = 0;
   }
   if (t.version != img.version) {
+    // Painted only when its pixels go up: a picture already up may hold none.
+    img.PaintPending();
     // Rows go up in image order; the draw flips them with its texture coordinates.
     const IntRect d = ChangedSince(img, t.version);
     SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
@@ -112,6 +113,7 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
     counts_.uploaded_px += d.Area();
     t.version = img.version;
     Taken(img);
+    img.DropPixels();  // the texture holds them now; a repaintable picture paints them again when asked
   }
   return &t;
 }
@@ -142,7 +144,6 @@ void Renderer::Taken(const Image& img) {
 }
 
 const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
-  img.PaintPending();
   Tex& t = reduced_[{img.uid, w, h}];
   t.last_used = frame_;
   if (!t.tex) {
@@ -163,6 +164,7 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   const bool whole = t.version == 0 || t.sampled;
   const double src_per_px = (double)img.width * img.height / ((double)w * h);
   IntRect part = whole ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, ChangedSince(img, t.version));
+  img.PaintPending();  // only now: a picture already up may hold no pixels
   std::vector<uint8_t> px;
   if (whole && reduced_src_px_ > 0 && reduced_src_px_ + part.Area() * src_per_px > kReduceSrcPxAFrame) {
     if (t.sampled && t.version == img.version) return &t;
@@ -181,6 +183,7 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   t.version = img.version;
   t.serial = ++tex_serial_;
   Taken(img);
+  if (!t.sampled) img.DropPixels();  // averaged and up: a repaintable picture paints them again when asked
   return &t;
 }
 

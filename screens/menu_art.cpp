@@ -14,10 +14,10 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // Painted when first drawn: the menus are not in the first frame, and
-// headless play draws none.
+// headless play draws none. Kept on the screen only, painted again if read.
 Sprite Painted(int w, int h, const char* name, std::function<void(Image&)> paint) {
   Sprite s;
-  s.image = Image::PaintedWhenDrawn(w, h, std::move(paint));
+  s.image = Image::Repaintable(w, h, std::move(paint));
   s.name = name;
   return s;
 }

@@ -89,10 +89,10 @@ void PaintCard(Image& picture, Vec2 window_centre, float window_radius) {
 }
 
 // Painted when first drawn: a card is on a screen not yet shown, and
-// headless play draws none.
+// headless play draws none. Kept on the screen only, painted again if read.
 ImagePtr Card(Vec2 size, Vec2 window_centre, float window_radius) {
   const int w = std::max(8, (int)std::lround(size.x * kScale)), h = std::max(8, (int)std::lround(size.y * kScale));
-  return Image::PaintedWhenDrawn(w, h, [=](Image& img) { PaintCard(img, window_centre, window_radius); });
+  return Image::Repaintable(w, h, [=](Image& img) { PaintCard(img, window_centre, window_radius); });
 }
 
 ImagePtr PaintBar(Vec2 size) {

@@ -39,4 +39,23 @@ void CandyDisc(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(content::PaintCandyDisc(n, book.candy_radius * book.pixels_per_unit));
 }
 BENCHMARK(CandyDisc)->Unit(benchmark::kMillisecond);
+
+// What showing a picture again costs once its pixels went (they go once it
+// is on the screen, and come back when its texture was dropped or a new
+// size is asked for): one paint of each kind of skin.
+void Repaint(benchmark::State& state) {
+  const content::Art& art = content::GameArt();
+  const std::vector<engine::Sprite>* kinds[] = {&art.plates, &art.needles, &art.timers};
+  const std::vector<engine::Sprite>& sprites = *kinds[state.range(0)];
+  size_t i = 0;
+  for (auto _ : state) {
+    const engine::Image& img = *sprites[i++ % sprites.size()].image;
+    img.PaintPending();
+    benchmark::DoNotOptimize(img.rgba.data());
+    img.DropPixels();
+  }
+  state.SetLabel(state.range(0) == 0 ? "plate" : state.range(0) == 1 ? "needle" : "timer");
+  state.counters["px"] = (double)sprites[0].image->width * sprites[0].image->height;
+}
+BENCHMARK(Repaint)->ArgName("kind")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -37,6 +37,7 @@
 #include "app/full_scene.h"
 #include "app/game_scene.h"
 #include "engine/app.h"
+#include "engine/heap.h"
 #include "engine/math.h"
 #include "engine/random.h"
 #include "engine/scene_tree.h"
@@ -98,7 +99,7 @@ constexpr double kSlowMs = 25;
 
 struct Result {
   double frames = 0, cpu_ms_mean = 0, cpu_ms_p50 = 0, cpu_ms_p99 = 0, slowest_ms = 0, slow_frames = 0;
-  double fps = 0, calls_mean = 0, calls_max = 0, screens_mean = 0, screens_max = 0, rss_mb = 0;
+  double fps = 0, calls_mean = 0, calls_max = 0, screens_mean = 0, screens_max = 0, rss_mb = 0, rss_end_mb = 0;
   double upload_kpx = 0, upload_kpx_max = 0;  // texels sent to the GPU a frame
 };
 // Each figure's counter name: the child writes them in this order, the
@@ -112,8 +113,18 @@ constexpr Figure kFigures[] = {
     {"cpu_ms_p99", &Result::cpu_ms_p99},  {"slowest_ms", &Result::slowest_ms},   {"over_25ms", &Result::slow_frames},
     {"fps", &Result::fps},                {"calls_frame", &Result::calls_mean},   {"calls_max", &Result::calls_max},
     {"screens_frame", &Result::screens_mean}, {"screens_max", &Result::screens_max}, {"rss_mb", &Result::rss_mb},
+    {"rss_end_mb", &Result::rss_end_mb},
     {"upload_kpx_frame", &Result::upload_kpx}, {"upload_kpx_max", &Result::upload_kpx_max},
 };
+
+// What the process holds in memory now (VmRSS), MB; 0 when unknown.
+double ResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+  return 0;
+}
 
 double Rank(std::vector<double> v, double q) {
   if (v.empty()) return 0;
@@ -144,12 +155,13 @@ int Play(int cores, const std::string& out) {
   opt.script = script.string();
   opt.quit_after_script = true;
   int status = 0;
-  double wall = 0;
+  double wall = 0, rss_end = 0;
   {
     engine::SceneTree tree;
     BuildFullScene(tree);
     status = engine::RunWindow(tree, opt);
     engine::FlushWrites();
+    rss_end = ResidentMb();  // the minute's end, its scene still up
   }
   engine::SetWindowFrameObserver(nullptr);
   TTF_Quit();
@@ -189,6 +201,7 @@ int Play(int cores, const std::string& out) {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   r.rss_mb = (double)ru.ru_maxrss / 1024;
+  r.rss_end_mb = rss_end;
   std::ofstream o(out);
   for (const Figure& f : kFigures) o << r.*f.field << ' ';
   o << '\n';
@@ -255,7 +268,10 @@ BENCHMARK(BM_Window)->Arg(0)->Arg(2)->Arg(1)->Iterations(1)->Unit(benchmark::kSe
 
 int main(int argc, char** argv) {
   g_self = fs::canonical("/proc/self/exe").string();
-  if (argc == 4 && std::strcmp(argv[1], "--play") == 0) return Play(std::atoi(argv[2]), argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--play") == 0) {
+    engine::SetUpHeap();  // as the game's own main does: its memory is what is measured
+    return Play(std::atoi(argv[2]), argv[3]);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/image.h"
 #include "engine/input.h"
 #include "engine/renderer.h"
@@ -42,6 +44,92 @@ TEST(PaintedWhenDrawn, IsPaintedOnceAtTheFirstDrawAndShowsItsPixels) {
   EXPECT_EQ(top_left[1], 90);
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(s);
+}
+
+// A software screen of the game's size, drawn into by a renderer.
+struct Screen {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Renderer* sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  ~Screen() {
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (surface) SDL_FreeSurface(surface);
+  }
+  const uint8_t* At(int x, int y_from_top) const {
+    return (const uint8_t*)surface->pixels + (size_t)y_from_top * surface->pitch + (size_t)x * 4;
+  }
+};
+
+ImagePtr CountedRepaintable(int& paints, int w = 8, int h = 6) {
+  return Image::Repaintable(w, h, [&paints](Image& img) {
+    ++paints;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        uint8_t* p = img.Pixel(x, y);
+        p[0] = 200, p[1] = (uint8_t)(x * 30), p[2] = 10, p[3] = 255;
+      }
+  });
+}
+
+TEST(Repaintable, GoesOnceOnTheScreenAndIsPaintedAgainTheSameWhenRead) {
+  int paints = 0;
+  ImagePtr img = CountedRepaintable(paints);
+  Screen screen;
+  ASSERT_TRUE(screen.sdl);
+  uint64_t version = 0;
+  {
+    Renderer r(screen.sdl);
+    r.DrawImage(*img, {0, kScreenHeight - 6.f, 8, 6}, Color::White());
+    EXPECT_TRUE(img->rgba.empty()) << "the screen holds the pixels: the picture's own are freed";
+    EXPECT_TRUE(img->Pending());
+    version = img->version;
+    for (int frame = 0; frame < 3; ++frame) r.DrawImage(*img, {0, kScreenHeight - 6.f, 8, 6}, Color::White());
+    EXPECT_EQ(paints, 1) << "drawn again from its texture, not painted again";
+    SDL_RenderPresent(screen.sdl);
+  }
+  EXPECT_EQ(screen.At(3, 0)[1], 90);
+  // Read again: the same pixels, and nothing the screen must upload anew.
+  Image copy(*img);
+  EXPECT_EQ(paints, 2);
+  EXPECT_EQ(copy.Pixel(5, 2)[1], 150);
+  EXPECT_EQ(img->version, version);
+  EXPECT_FALSE(copy.CanRepaint()) << "a copy may be changed: it keeps its pixels";
+}
+
+TEST(Repaintable, ShownSmallerItGoesToo) {
+  // Where the screen filters, a large picture shown smaller goes up reduced.
+  const char* was = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
+  const std::string old = was ? was : "";
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  int paints = 0;
+  ImagePtr img = CountedRepaintable(paints, 200, 200);
+  Screen screen;
+  ASSERT_TRUE(screen.sdl);
+  {
+    Renderer r(screen.sdl);
+    r.DrawImage(*img, {0, kScreenHeight - 100.f, 100, 100}, Color::White());
+    SDL_RenderPresent(screen.sdl);
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, old.c_str());
+  EXPECT_TRUE(img->rgba.empty());
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(screen.At(10, 10)[0], 200);
+  EXPECT_EQ(screen.At(10, 10)[2], 10);
+}
+
+TEST(PaintedWhenDrawn, KeepsItsPixelsOnceShown) {
+  // Its painter may run once only (a picture painted aside, handed over).
+  int paints = 0;
+  ImagePtr img = Counted(paints);
+  Screen screen;
+  ASSERT_TRUE(screen.sdl);
+  {
+    Renderer r(screen.sdl);
+    r.DrawImage(*img, {0, kScreenHeight - 6.f, 8, 6}, Color::White());
+  }
+  img->DropPixels();
+  EXPECT_EQ(img->rgba.size(), 8u * 6 * 4);
+  EXPECT_FALSE(img->Pending());
+  EXPECT_EQ(paints, 1);
 }
 
 TEST(PaintedWhenDrawn, ACopyHasThePixels) {
