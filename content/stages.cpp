@@ -202,6 +202,9 @@ std::string PictureName(const char* what, std::initializer_list<float> numbers, 
   return std::string(what) + " " + hex;
 }
 
+// The side of every candy picture: the disc and the layers cover one square.
+int CandyPixels(const StageBook& book) { return (int)std::ceil(book.candy_radius * 2 * book.pixels_per_unit); }
+
 engine::ImagePtr OuterDisc(const StageBook& book) {
   // Layers painted ahead on the worker read it too.
   static std::mutex mutex;
@@ -209,8 +212,8 @@ engine::ImagePtr OuterDisc(const StageBook& book) {
   static std::map<std::pair<float, float>, engine::ImagePtr> cache;
   auto key = std::pair{book.candy_radius, book.pixels_per_unit};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  const int n = (int)std::ceil(book.candy_radius * 2 * book.pixels_per_unit);
-  return cache[key] = engine::KeptPicture(PictureName("disc", {book.candy_radius, book.pixels_per_unit}),
+  const int n = CandyPixels(book);
+  return cache[key] = engine::KeptPicture(PictureName("disc", {book.candy_radius, book.pixels_per_unit}), n, n,
                                           [&] { return PaintCandyDisc(n, book.candy_radius * book.pixels_per_unit); });
 }
 
@@ -237,7 +240,7 @@ constexpr float kCutReach = 0.09f;
 
 engine::ImagePtr PaintLayer(const StageBook& book, const StagePlan& plan, Which which) {
   const float ppu = book.pixels_per_unit;
-  const int n = (int)std::ceil(book.candy_radius * 2 * ppu);
+  const int n = CandyPixels(book);
   const Vec2 c{n / 2.f, n / 2.f};
   Polygon px;
   for (Vec2 v : plan.outline) px.push_back(c + v * ppu);
@@ -275,7 +278,8 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
     return [book = book, plan = plan, which = which] {
       const std::string name = PictureName("layer", {book->pixels_per_unit, book->candy_radius, (float)which,
                                                      plan->line, plan->margin}, plan->outline);
-      return engine::KeptPicture(name, [&] { return PaintLayer(*book, *plan, which); });
+      const int n = CandyPixels(*book);
+      return engine::KeptPicture(name, n, n, [&] { return PaintLayer(*book, *plan, which); });
     };
   }
 };
@@ -286,8 +290,8 @@ engine::ImagePtr CrackedDisc(const StageBook& book) {
   static std::map<std::pair<float, float>, engine::ImagePtr> cache;
   auto key = std::pair{book.candy_radius, book.pixels_per_unit};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  const int n = (int)std::ceil(book.candy_radius * 2 * book.pixels_per_unit);
-  return cache[key] = engine::KeptPicture(PictureName("cracked", {book.candy_radius, book.pixels_per_unit}),
+  const int n = CandyPixels(book);
+  return cache[key] = engine::KeptPicture(PictureName("cracked", {book.candy_radius, book.pixels_per_unit}), n, n,
                                           [&] { return PaintCrackedInside(n, book.candy_radius * book.pixels_per_unit); });
 }
 

@@ -15,19 +15,26 @@ namespace engine {
 namespace {
 // The page read what it kept for this build before the game started
 // (Module.dalgonaPictures: name -> {w, h, bytes}); each is taken once.
-ImagePtr TakeKept(const std::string& name) {
-  const int w = EM_ASM_INT({
-    const p = Module.dalgonaPictures && Module.dalgonaPictures.get(UTF8ToString($0));
-    return p && p.w > 0 && p.h > 0 && p.bytes && p.bytes.length === p.w * p.h * 4 ? p.w : 0;
-  }, name.c_str());
-  const int h = w > 0 ? EM_ASM_INT({ return Module.dalgonaPictures.get(UTF8ToString($0)).h; }, name.c_str()) : 0;
-  // Anything larger than the game paints is not one of its pictures.
+ImagePtr TakeKept(const std::string& name, int w, int h) {
   if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+  // Whole numbers of exactly the size painted, and bytes to match: anything
+  // else (a damaged or foreign entry) would draw wrong or write past the
+  // picture's pixels.
+  const int ok = EM_ASM_INT({
+    const name = UTF8ToString($0);
+    const p = Module.dalgonaPictures && Module.dalgonaPictures.get(name);
+    if (!p) return 0;
+    if (p.w === $1 && p.h === $2 && p.bytes instanceof Uint8Array && p.bytes.length === $1 * $2 * 4) return 1;
+    Module.dalgonaPictures.delete(name);
+    return 0;
+  }, name.c_str(), w, h);
+  if (!ok) return nullptr;
   auto img = std::make_shared<Image>(w, h);
   EM_ASM({
     const name = UTF8ToString($0);
     HEAPU8.set(Module.dalgonaPictures.get(name).bytes, $1);
     Module.dalgonaPictures.delete(name);
+    window.dalgona.picturesUsed++;
   }, name.c_str(), img->rgba.data());
   return img;
 }
@@ -46,14 +53,14 @@ void Keep(const std::string& name, ImagePtr img) {
 }
 }  // namespace
 
-ImagePtr KeptPicture(const std::string& name, const std::function<ImagePtr()>& paint) {
-  if (ImagePtr kept = TakeKept(name)) return kept;
+ImagePtr KeptPicture(const std::string& name, int width, int height, const std::function<ImagePtr()>& paint) {
+  if (ImagePtr kept = TakeKept(name, width, height)) return kept;
   ImagePtr img = paint();
-  if (img) Keep(name, img);
+  if (img && img->width == width && img->height == height) Keep(name, img);
   return img;
 }
 #else
-ImagePtr KeptPicture(const std::string&, const std::function<ImagePtr()>& paint) { return paint(); }
+ImagePtr KeptPicture(const std::string&, int, int, const std::function<ImagePtr()>& paint) { return paint(); }
 #endif
 
 }  // namespace engine

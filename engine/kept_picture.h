@@ -11,9 +11,11 @@
 
 namespace engine {
 
-// The picture called `name`: one name is one picture, pixel for pixel, for a
-// build. Read back when the page kept it, else painted by `paint` (on any
-// thread) and, in the page, kept for the next visit.
-ImagePtr KeptPicture(const std::string& name, const std::function<ImagePtr()>& paint);
+// The picture called `name`, `width` x `height`: one name is one picture,
+// pixel for pixel, for a build. Read back when the page kept one of that
+// size, else painted by `paint` (on any thread) and, in the page, kept for
+// the next visit. Storage is outside input: a kept entry of any other size
+// or shape is dropped and the picture painted (and kept) again.
+ImagePtr KeptPicture(const std::string& name, int width, int height, const std::function<ImagePtr()>& paint);
 
 }  // namespace engine

@@ -23,7 +23,7 @@ constexpr uint64_t kEvictAfterFrames = 180;
 // Textures nothing drew lately stay while they fit in this many bytes (the
 // least recently drawn go first), and none stays a minute unused: coming back
 // to a screen (the candy after a card, a shop page) finds its pictures made.
-constexpr double kIdleTextureBytes = 16e6;
+constexpr double kIdleTextureBytes = 4e6;
 constexpr uint64_t kIdleAtMostFrames = 3600;
 constexpr double kScreenPx = (double)kScreenWidth * kScreenHeight;
 // The cache is one unblended copy over the whole screen: worth it when the
@@ -39,14 +39,6 @@ constexpr float kReduceBelow = 0.95f;
 // source pixels' worth (a plate, about 2 ms); the rest show sampled until a
 // later frame makes them.
 constexpr double kReduceSrcPxAFrame = 640.0 * 640;
-
-// Whether every pixel of rows of RGBA is opaque.
-bool Opaque(const uint8_t* px, int w, int h, int pitch) {
-  for (int y = 0; y < h; ++y, px += pitch)
-    for (int x = 0; x < w; ++x)
-      if (px[x * 4 + 3] != 255) return false;
-  return true;
-}
 
 SDL_Color ToSdl(Color c) {
   auto b = [](float v) { return (Uint8)std::clamp((int)std::lround(v * 255), 0, 255); };
@@ -84,8 +76,6 @@ Renderer::Renderer(SDL_Renderer* r) : r_(r) {
   // What SDL gives a new texture (the window asks for linear).
   const char* q = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
   linear_default_ = q && std::string(q) != "0" && std::string(q) != "nearest";
-  SDL_RendererInfo info{};
-  unblend_opaque_ = SDL_GetRendererInfo(r_, &info) == 0 && info.name && std::string(info.name) != "software";
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
@@ -123,13 +113,22 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
     SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
     SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
     counts_.uploaded_px += d.Area();
-    const bool all = d == IntRect{0, 0, img.width, img.height};
-    t.opaque = (all || t.opaque) && Opaque(img.Pixel(d.x0, d.y0), d.Width(), d.Height(), img.width * 4);
     t.version = img.version;
     Taken(img);
     img.DropPixels();  // the texture holds them now; a repaintable picture paints them again when asked
   }
   return &t;
+}
+
+bool Renderer::SteadySize(uint64_t uid, int w, int h) {
+  Sizes& s = sizes_[uid];
+  if (s.last_used != frame_) {
+    s.before = s.last_used + 1 == frame_ ? std::move(s.now) : std::vector<std::pair<int, int>>{};
+    s.now.clear();
+    s.last_used = frame_;
+  }
+  s.now.push_back({w, h});
+  return s.before.empty() || std::find(s.before.begin(), s.before.end(), std::pair{w, h}) != s.before.end();
 }
 
 IntRect Renderer::ChangedSince(const Image& img, uint64_t version) const {
@@ -183,7 +182,6 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
     SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
     SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
     counts_.uploaded_px += part.Area();
-    t.opaque = (whole || t.opaque) && Opaque(px.data(), part.Width(), part.Height(), part.Width() * 4);
   }
   t.version = img.version;
   t.serial = ++tex_serial_;
@@ -248,17 +246,11 @@ void Renderer::Issue(const Op& op) {
   ++counts_.calls;
   counts_.covered_px += Covered(op);
   const SDL_Color& c = op.color;
-  // What covers all it is drawn over is copied, not blended: the same
-  // pixels, and the screen reads nothing under it.
-  // (A software screen copies unblended slower than it blends: it blends.)
-  const SDL_BlendMode blend = op.opaque && unblend_opaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   if (!op.tex) {
-    if (blend != fill_blend_) SDL_SetRenderDrawBlendMode(r_, fill_blend_ = blend);
     SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
     SDL_RenderFillRectF(r_, &op.dst);
     return;
   }
-  if (op.tex != cache_.tex) SDL_SetTextureBlendMode(op.tex, blend);
   const SDL_ScaleMode mode = op.nearest || !linear_default_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
   SDL_ScaleMode now = mode;
   if (SDL_GetTextureScaleMode(op.tex, &now) == 0 && now != mode) {
@@ -277,7 +269,6 @@ void Renderer::Issue(const Op& op) {
 void Renderer::FillRect(Rect r, Color c) {
   Op op;
   op.color = ToSdl(c);
-  op.opaque = op.color.a == 255;
   op.dst = {r.x, (float)kScreenHeight - (r.y + r.h), r.w, r.h};
   Submit(op);
 }
@@ -313,9 +304,9 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   if (img && upright && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1 && img->width * img->height >= kReduceFromPx &&
       out_w <= kReduceBelow * img->width && out_h <= kReduceBelow * img->height && out_w >= 1 && out_h >= 1) {
     const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
-    if (const Tex* t = ReducedTextureFor(*img, tw, th)) {
+    const Tex* t = SteadySize(img->uid, tw, th) ? ReducedTextureFor(*img, tw, th) : nullptr;
+    if (t) {
       op.tex = t->tex;
-      op.opaque = t->opaque && op.color.a == 255;
       op.shows = img->uid;
       op.version = t->serial;
       op.flip = true;
@@ -326,7 +317,6 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   }
   const Tex* t = img ? TextureFor(*img) : nullptr;
   op.tex = t ? t->tex : nullptr;
-  op.opaque = t ? t->opaque && op.color.a == 255 : op.color.a == 255;
   if (!op.tex) {
     // A turned quad without a picture is drawn as its upright box.
     Submit(op);
@@ -740,6 +730,7 @@ void Renderer::DrawScene(SceneTree& tree) {
   EvictUnused(reduced_, idle);
   EvictUnused(text_cache_, idle);
   EvictUnused(stacks_, frame_ > kEvictAfterFrames ? frame_ - kEvictAfterFrames : 0);
+  EvictUnused(sizes_, frame_ > 1 ? frame_ - 1 : 0);
   // A texture kept idle may come back at an old version: what took its
   // picture's changes since must be known as long as it may.
   EvictUnused(taken_, frame_ > kIdleAtMostFrames ? frame_ - kIdleAtMostFrames : 0);

@@ -1,7 +1,6 @@
 #pragma once
 // Draws the scene through an SDL renderer: a window's, or a software one
 // over a surface for headless screenshots.
-#include <SDL_blendmode.h>
 #include <SDL_pixels.h>
 #include <SDL_rect.h>
 
@@ -66,7 +65,6 @@ class Renderer {
     uint64_t last_used = 0;
     bool sampled = false;  // a picture made smaller: sampled, until there is time to average it
     uint64_t serial = 0;   // changes whenever what it holds does
-    bool opaque = false;   // every texel
   };
   // One draw as asked for. A frame's draws are kept until its end, so the
   // ones that have not changed since the last frame can come from a picture
@@ -83,12 +81,16 @@ class Renderer {
     SDL_Rect clip{};
     bool clipped = false;
     bool nearest = false;  // one texel to one pixel: no filtering
-    bool opaque = false;   // covers what it is drawn over: drawn unblended
     bool Same(const Op& o) const;
   };
   const Tex* TextureFor(const Image& img);
   // `img` made w x h output pixels (smaller than it is), kept up to date with it.
   const Tex* ReducedTextureFor(const Image& img, int w, int h);
+  // Whether a picture shown smaller at w x h holds that size: drawn last
+  // frame at it too, or not drawn last frame at all. One whose size moves
+  // (a popping card) is drawn from its own texture until it holds still,
+  // instead of being made anew at each size.
+  bool SteadySize(uint64_t uid, int w, int h);
   // The part of `img` changed since `version` (all of it when that is not
   // known); Taken() marks its changes as followed. An image's `dirty` is
   // what changed since it was last taken, and several textures or stacks may
@@ -122,12 +124,16 @@ class Renderer {
   std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
   std::map<std::tuple<uint64_t, int, int>, Tex> reduced_;  // by Image::uid and size
   bool linear_default_ = false;  // how a texture is sampled unless drawn 1:1
-  bool unblend_opaque_ = false;  // draw what is opaque unblended
   struct TakenAt {
     uint64_t version = 0;  // the image's version when its dirty part was last cleared
     uint64_t last_used = 0;
   };
   std::unordered_map<uint64_t, TakenAt> taken_;  // by Image::uid
+  struct Sizes {
+    std::vector<std::pair<int, int>> now, before;  // made smaller to, this frame and the last
+    uint64_t last_used = 0;
+  };
+  std::unordered_map<uint64_t, Sizes> sizes_;  // by Image::uid
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   struct TextTex {
     SDL_Texture* tex;
@@ -153,7 +159,6 @@ class Renderer {
   SDL_Color last_clear_{};
   SDL_Rect clip_{};  // what new draws are clipped to, when clipped_
   bool clipped_ = false;
-  SDL_BlendMode fill_blend_ = SDL_BLENDMODE_BLEND;  // how SDL draws fills now
   SDL_Rect issued_clip_{};  // what SDL clips to now
   bool issued_clipped_ = false;
   struct Cache {

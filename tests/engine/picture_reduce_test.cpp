@@ -273,3 +273,56 @@ TEST(ReducePicture, ManyNewPicturesInOneFrameShowSampledUntilLaterFramesAverageT
   }
   for (int i = 0; i < kCount; ++i) EXPECT_EQ(shown(i), 2) << "picture " << i << " once still";
 }
+
+TEST(ReducePicture, APictureWhoseSizeMovesIsNotMadeAnewAtEachSizeAndIsOnceItHoldsStill) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SoftwareScreen screen;
+  ASSERT_TRUE(screen.r) << SDL_GetError();
+  Renderer renderer(screen.r);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SceneTree tree;
+  Node& cam = tree.CreateNode("Camera");
+  cam.local_position = {0, 0, -10};
+  cam.Add<Camera>();
+  Node& canvas = tree.CreateNode("Canvas");
+  canvas.Add<Canvas>();
+  canvas.Add<UiRect>().Fill();
+  auto img = std::make_shared<Image>(Noise(400, 400, 9));
+  for (size_t k = 3; k < img->rgba.size(); k += 4) img->rgba[k] = 255;
+  // One picture growing as a card pops in, and one shown at two sizes at once.
+  UiRect& popping = *Picture(canvas, "Pop", Sprite{img}, {-250, 0}, {200, 200}).node().Get<UiRect>();
+  auto twice = std::make_shared<Image>(Noise(300, 300, 4));
+  for (size_t k = 3; k < twice->rgba.size(); k += 4) twice->rgba[k] = 255;
+  UiRect& big = *Picture(canvas, "Big", Sprite{twice}, {250, 300}, {250, 250}).node().Get<UiRect>();
+  UiRect& small = *Picture(canvas, "Small", Sprite{twice}, {250, -300}, {100, 100}).node().Get<UiRect>();
+  auto frame = [&] {
+    tree.RunFrame(1 / 60.0);
+    renderer.DrawScene(tree);
+    SDL_RenderPresent(screen.r);
+    return renderer.Counts().uploaded_px;
+  };
+  auto shows_reduction = [&](const UiRect& rect, const Image& src) {
+    const Rect d = rect.DrawnRect();
+    const int w = (int)d.w, h = (int)d.h;
+    const std::vector<uint8_t> want = ReducePicture(src, w, h, {0, 0, w, h});
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 3; ++k)
+          if (screen.At((int)d.x + x, kScreenHeight - 1 - ((int)d.y + y))[k] != want[((size_t)y * w + x) * 4 + k])
+            return false;
+    return true;
+  };
+  frame();
+  double sent = 0;
+  for (int i = 1; i <= 12; ++i) {
+    popping.size_delta = {200.f + 10 * i, 200.f + 10 * i};
+    const double texels = frame();
+    if (i >= 3) sent += texels;
+  }
+  EXPECT_EQ(sent, 0) << "nothing is made again while the size moves";
+  frame();
+  frame();
+  EXPECT_TRUE(shows_reduction(popping, *img)) << "held still, it shows its reduction";
+  EXPECT_TRUE(shows_reduction(big, *twice));
+  EXPECT_TRUE(shows_reduction(small, *twice));
+}

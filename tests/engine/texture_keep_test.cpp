@@ -59,8 +59,8 @@ TEST(TextureKeep, APageShownAgainAfterSecondsIsNotSentAgainUnlessTooManyCameBetw
   };
   const Case cases[] = {
       {"one other page for a second", 1, 60, false},
-      {"a few pages for a second each", 5, 60, false},
-      // 40 MB of other pictures: more than is kept idle.
+      {"two other pages for a second each", 2, 60, false},
+      // 40 MB of other pictures: more than is kept idle (4 MB).
       {"forty pages", 40, 2, true},
   };
   for (const Case& c : cases) {

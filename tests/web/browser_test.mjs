@@ -240,16 +240,23 @@ try {
         `${kb(repeatBytes)}, first frame at ${repeatFrame.toFixed(0)} ms`);
   // The candy's two discs and its stage's three layers were kept by the
   // visits before (other stages' layers may be kept too).
-  const kept = await page.evaluate(() => [window.dalgona.picturesRead, window.dalgona.picturesLeft()]);
-  check("a repeat visit draws the candy from pictures kept by the last one", kept[0] - kept[1] >= 5,
-        `${kept[0]} read, ${kept[0] - kept[1]} used`);
+  const kept = await page.evaluate(() => [window.dalgona.picturesRead, window.dalgona.picturesUsed]);
+  check("a repeat visit draws the candy from pictures kept by the last one", kept[1] >= 5,
+        `${kept[0]} read, ${kept[1]} used`);
   // Kept pictures that are not what they say (a damaged store): the game
   // starts all the same and paints them.
   const damagedCount = await page.evaluate(async () => {
     const db = await new Promise((ok, no) => { const o = indexedDB.open("dalgona-pictures", 1); o.onsuccess = () => ok(o.result); o.onerror = no; });
     const t = db.transaction("pictures", "readwrite"), store = t.objectStore("pictures");
     const keys = await new Promise((ok) => { const q = store.getAllKeys(); q.onsuccess = () => ok(q.result); });
-    keys.forEach((k, i) => store.put(i % 2 ? { w: 3, h: 3, bytes: "not a picture" } : { w: 4, h: 4, bytes: new Blob([new Uint8Array(10)]) }, k));
+    const values = await new Promise((ok) => { const q = store.getAll(); q.onsuccess = () => ok(q.result); });
+    // Too few bytes, no pixels at all, and the right bytes said to be of
+    // another size: flipped to a strip, or a width that is not whole.
+    const damage = [(v) => ({ w: 4, h: 4, bytes: new Blob([new Uint8Array(10)]) }),
+                    (v) => ({ w: 3, h: 3, bytes: "not a picture" }),
+                    (v) => ({ w: v.w * 2, h: v.h / 2, bytes: v.bytes }),
+                    (v) => ({ w: v.w * v.h / 4096, h: 4096, bytes: v.bytes })];
+    keys.forEach((k, i) => store.put(damage[i % damage.length](values[i]), k));
     await new Promise((ok) => { t.oncomplete = ok; });
     db.close();
     return keys.length;
@@ -257,7 +264,7 @@ try {
   await page.reload({ waitUntil: "load" });
   await waitForFirstFrame(page);
   const damaged = await dump(page);
-  const damagedUsed = await page.evaluate(() => window.dalgona.picturesRead - window.dalgona.picturesLeft());
+  const damagedUsed = await page.evaluate(() => window.dalgona.picturesUsed);
   check("damaged kept pictures are painted again", damagedCount >= 5 && damaged.GameLife === true && damagedUsed === 0,
         `${damagedCount} damaged, ${damagedUsed} used, GameLife ${damaged.GameLife}`);
 

@@ -1,6 +1,6 @@
 // What the window's own renderer shows (a GL one under a virtual display):
-// opaque pictures and fills are drawn unblended there, and what is not
-// opaque, or is tinted see-through, still blends.
+// opaque pictures and fills cover, and what is not opaque, or is tinted
+// see-through, blends, through pictures made smaller and drawn again.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
