@@ -25,27 +25,30 @@ constexpr long long kPartialUploadPixels = 1000;
 
 // Pixel buffers of cut layers that are gone, kept for the next candy's first
 // cuts: a stage change would otherwise hand a few megabytes back to the
-// system and the first cuts fault them in again. Only layer-sized buffers,
-// and a candy's worth of them.
+// system and the first cuts fault them in again. Only large buffers, a
+// candy's three layers' worth, the newest kept; one is taken only by a
+// picture that nearly fills it, so none sits kept for a size never asked.
 class SpareBuffers {
  public:
-  static constexpr size_t kSmallest = 256 * 1024, kKept = 4;
+  static constexpr size_t kSmallest = 256 * 1024, kKept = 3;
 
   void Give(std::vector<uint8_t>&& b) {
     if (b.capacity() < kSmallest) return;
     std::lock_guard lock(mutex_);
-    if (spare_.size() < kKept) spare_.push_back(std::move(b));
+    if (spare_.size() == kKept) spare_.erase(spare_.begin());
+    spare_.push_back(std::move(b));
   }
-  // The smallest kept buffer that holds `bytes`, else a new empty one.
+  // A kept buffer that holds `bytes` with at most an eighth to spare, else a
+  // new empty one.
   std::vector<uint8_t> Take(size_t bytes) {
     std::lock_guard lock(mutex_);
-    auto best = spare_.end();
     for (auto it = spare_.begin(); it != spare_.end(); ++it)
-      if (it->capacity() >= bytes && (best == spare_.end() || it->capacity() < best->capacity())) best = it;
-    if (best == spare_.end()) return {};
-    std::vector<uint8_t> b = std::move(*best);
-    spare_.erase(best);
-    return b;
+      if (it->capacity() >= bytes && it->capacity() - bytes <= bytes / 8) {
+        std::vector<uint8_t> b = std::move(*it);
+        spare_.erase(it);
+        return b;
+      }
+    return {};
   }
 
  private:
