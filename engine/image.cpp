@@ -5,12 +5,37 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace engine {
 
 namespace {
 std::atomic<uint64_t> g_next_uid{1};
+
+struct Gone {
+  std::mutex mutex;
+  std::vector<uint64_t> uids;
+};
+// Never destroyed: pictures held by statics may end after any other static.
+Gone& GoneList() {
+  static Gone* gone = new Gone;
+  return *gone;
+}
+}  // namespace
+
+Image::~Image() {
+  if (!on_screen_) return;
+  Gone& g = GoneList();
+  std::lock_guard lock(g.mutex);
+  g.uids.push_back(uid);
+}
+
+std::vector<uint64_t> TakeGonePictures() {
+  Gone& g = GoneList();
+  std::lock_guard lock(g.mutex);
+  return std::exchange(g.uids, {});
 }
 
 Image::Image() : uid(g_next_uid++) {}

@@ -29,6 +29,7 @@ struct Image {
   Image(int w, int h, Color fill = {0, 0, 0, 0});
   Image(const Image& o);
   Image& operator=(const Image& o);
+  ~Image();
   uint8_t* Pixel(int x, int y) { return &rgba[((size_t)y * width + x) * 4]; }
   const uint8_t* Pixel(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
   uint8_t Alpha(int x, int y) const { return rgba[((size_t)y * width + x) * 4 + 3]; }
@@ -53,12 +54,20 @@ struct Image {
   // Frees a repaintable picture's pixels (others keep theirs). Its version
   // stays: a copy made of it, on the screen, still shows the same pixels.
   void DropPixels() const;
+  // Set by a screen that made a texture of it: the picture's end is then
+  // told (GonePictures), so the texture goes with it.
+  void MarkOnScreen() const { on_screen_ = true; }
 
  private:
   mutable std::shared_ptr<const std::function<void(Image&)>> paint_later_;
   std::shared_ptr<const std::function<void(Image&)>> repaint_;  // kept to paint it again
   mutable bool painted_ = false;  // a repaint changes nothing the renderer must follow
+  mutable bool on_screen_ = false;
 };
+
+// The uids of the pictures marked on screen that were destroyed since the
+// last call (any thread may destroy one; the drawing thread asks).
+std::vector<uint64_t> TakeGonePictures();
 
 using ImagePtr = std::shared_ptr<Image>;
 

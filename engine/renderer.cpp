@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -94,6 +95,7 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (!t.tex || t.w != img.width || t.h != img.height) {
     if (t.tex) SDL_DestroyTexture(t.tex);
     t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
+    img.MarkOnScreen();
     if (!t.tex) {
       textures_.erase(img.uid);
       return nullptr;
@@ -148,6 +150,7 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   t.last_used = frame_;
   if (!t.tex) {
     t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    img.MarkOnScreen();
     if (!t.tex) {
       reduced_.erase({img.uid, w, h});
       return nullptr;
@@ -719,7 +722,9 @@ void Renderer::DrawScene(SceneTree& tree) {
   recording_ = false;
   DrawOps(clear);
   last_counts_ = counts_;
-  // Let go of textures nothing drew for a while.
+  // The textures of pictures that are gone (a stage's candy, a closed
+  // screen's) go with them; the rest are let go once nothing drew them for a while.
+  for (uint64_t uid : TakeGonePictures()) Forget(uid);
   const uint64_t idle = IdleCutoff();
   EvictUnused(textures_, idle);
   EvictUnused(reduced_, idle);
@@ -729,6 +734,18 @@ void Renderer::DrawScene(SceneTree& tree) {
   // A texture kept idle may come back at an old version: what took its
   // picture's changes since must be known as long as it may.
   EvictUnused(taken_, frame_ > kIdleAtMostFrames ? frame_ - kIdleAtMostFrames : 0);
+}
+
+void Renderer::Forget(uint64_t uid) {
+  if (auto it = textures_.find(uid); it != textures_.end()) {
+    SDL_DestroyTexture(it->second.tex);
+    textures_.erase(it);
+  }
+  for (auto it = reduced_.lower_bound({uid, INT_MIN, INT_MIN}); it != reduced_.end() && std::get<0>(it->first) == uid;) {
+    SDL_DestroyTexture(it->second.tex);
+    it = reduced_.erase(it);
+  }
+  taken_.erase(uid);
 }
 
 uint64_t Renderer::IdleCutoff() const {

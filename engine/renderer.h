@@ -100,6 +100,8 @@ class Renderer {
   TTF_Font* Font(int px, bool bold);
   // The frame before which textures nothing drew since are let go.
   uint64_t IdleCutoff() const;
+  // Drops the textures made of the picture `uid`, which is gone.
+  void Forget(uint64_t uid);
   void DrawWorld(SceneTree& tree);
   // The pictures of `sprites` (bottom first, one size) as one, kept up to
   // date with the parts of them that changed.

@@ -2,7 +2,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/image.h"
 #include "engine/input.h"
@@ -114,6 +116,23 @@ TEST(Repaintable, ShownSmallerItGoesToo) {
   EXPECT_EQ(paints, 1);
   EXPECT_EQ(screen.At(10, 10)[0], 200);
   EXPECT_EQ(screen.At(10, 10)[2], 10);
+}
+
+TEST(GonePictures, APictureOnTheScreenIsToldWhenItGoesAndNoOther) {
+  TakeGonePictures();  // what earlier tests left
+  Screen screen;
+  ASSERT_TRUE(screen.sdl);
+  Renderer r(screen.sdl);
+  uint64_t shown_uid = 0, unshown_uid = 0;
+  {
+    Image shown(4, 4, Color::White()), unshown(4, 4, Color::White());
+    shown_uid = shown.uid, unshown_uid = unshown.uid;
+    r.DrawImage(shown, {0, 0, 4, 4}, Color::White());
+  }
+  const std::vector<uint64_t> gone = TakeGonePictures();
+  EXPECT_NE(std::find(gone.begin(), gone.end(), shown_uid), gone.end());
+  EXPECT_EQ(std::find(gone.begin(), gone.end(), unshown_uid), gone.end());
+  EXPECT_TRUE(TakeGonePictures().empty()) << "each is told once";
 }
 
 TEST(PaintedWhenDrawn, KeepsItsPixelsOnceShown) {
