@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "engine/image.h"
@@ -34,6 +35,32 @@ Image Noise(int w, int h, uint32_t seed) {
     b = (uint8_t)(v >> 24);
   }
   return img;
+}
+
+// Opaque: what shows is the picture itself, whatever is under it.
+Image OpaqueNoise(int w, int h, uint32_t seed) {
+  Image img = Noise(w, h, seed);
+  for (size_t k = 3; k < img.rgba.size(); k += 4) img.rgba[k] = 255;
+  return img;
+}
+
+// A renderer whose sampling filters, as the window asks.
+std::unique_ptr<Renderer> FilteringRenderer(SDL_Renderer* r) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  auto renderer = std::make_unique<Renderer>(r);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  return renderer;
+}
+
+// A camera and a full-screen canvas to put pictures on.
+Node& CanvasScene(SceneTree& tree) {
+  Node& cam = tree.CreateNode("Camera");
+  cam.local_position = {0, 0, -10};
+  cam.Add<Camera>();
+  Node& canvas = tree.CreateNode("Canvas");
+  canvas.Add<Canvas>();
+  canvas.Add<UiRect>().Fill();
+  return canvas;
 }
 }  // namespace
 
@@ -131,14 +158,11 @@ TEST(ReducePicture, APartIsThePixelsOfTheWholeAndAChangeShowsOnlyInItsPart) {
 }
 
 TEST(ReducePicture, AWindowThatFiltersShowsASmallerPictureAsItsReductionAndFollowsItsChanges) {
-  // As the window asks: sampling that filters.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SoftwareScreen screen;
   ASSERT_TRUE(screen.r) << SDL_GetError();
-  Renderer renderer(screen.r);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  Image img = Noise(230, 170, 3);
-  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;  // opaque: what shows is the picture itself
+  const auto owned = FilteringRenderer(screen.r);
+  Renderer& renderer = *owned;
+  Image img = OpaqueNoise(230, 170, 3);
   const int w = 100, h = 74, left = 300, bottom = 500;
   auto check = [&](const char* when) {
     SDL_SetRenderDrawColor(screen.r, 0, 0, 0, 255);
@@ -163,13 +187,11 @@ TEST(ReducePicture, AWindowThatFiltersShowsASmallerPictureAsItsReductionAndFollo
 }
 
 TEST(ReducePicture, APictureShownAtTwoSizesFollowsEveryChangeAtBothWhicheverTookItFirst) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SoftwareScreen screen;
   ASSERT_TRUE(screen.r) << SDL_GetError();
-  Renderer renderer(screen.r);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  Image img = Noise(230, 170, 5);
-  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+  const auto owned = FilteringRenderer(screen.r);
+  Renderer& renderer = *owned;
+  Image img = OpaqueNoise(230, 170, 5);
   struct Place {
     int w, h, left, bottom;
   };
@@ -207,18 +229,12 @@ TEST(ReducePicture, APictureShownAtTwoSizesFollowsEveryChangeAtBothWhicheverTook
 }
 
 TEST(ReducePicture, ManyNewPicturesInOneFrameShowSampledUntilLaterFramesAverageThem) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SoftwareScreen screen;
   ASSERT_TRUE(screen.r) << SDL_GetError();
-  Renderer renderer(screen.r);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  const auto owned = FilteringRenderer(screen.r);
+  Renderer& renderer = *owned;
   SceneTree tree;
-  Node& cam = tree.CreateNode("Camera");
-  cam.local_position = {0, 0, -10};
-  cam.Add<Camera>();
-  Node& canvas = tree.CreateNode("Canvas");
-  canvas.Add<Canvas>();
-  canvas.Add<UiRect>().Fill();
+  Node& canvas = CanvasScene(tree);
   // A backdrop, so the still screen is worth caching.
   Picture(canvas, "Backdrop", Sprite{std::make_shared<Image>(270, 480, Color{0.2f, 0.3f, 0.4f, 1})}, {0, 0}, {1080, 1920});
   // Four plates' worth of new pictures, each shown at under half its size.
@@ -226,8 +242,7 @@ TEST(ReducePicture, ManyNewPicturesInOneFrameShowSampledUntilLaterFramesAverageT
   std::vector<std::shared_ptr<Image>> images;
   std::vector<UiRect*> rects;
   for (int i = 0; i < kCount; ++i) {
-    auto img = std::make_shared<Image>(Noise(640, 640, 20 + i));
-    for (size_t k = 3; k < img->rgba.size(); k += 4) img->rgba[k] = 255;
+    auto img = std::make_shared<Image>(OpaqueNoise(640, 640, 20 + i));
     images.push_back(img);
     Node& n = Picture(canvas, "P" + std::to_string(i), Sprite{img}, {-200.f + 400 * (i % 2), -400.f + 800 * (i / 2)},
                       {kSize, kSize}).node();
@@ -275,24 +290,16 @@ TEST(ReducePicture, ManyNewPicturesInOneFrameShowSampledUntilLaterFramesAverageT
 }
 
 TEST(ReducePicture, APictureWhoseSizeMovesIsNotMadeAnewAtEachSizeAndIsOnceItHoldsStill) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SoftwareScreen screen;
   ASSERT_TRUE(screen.r) << SDL_GetError();
-  Renderer renderer(screen.r);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  const auto owned = FilteringRenderer(screen.r);
+  Renderer& renderer = *owned;
   SceneTree tree;
-  Node& cam = tree.CreateNode("Camera");
-  cam.local_position = {0, 0, -10};
-  cam.Add<Camera>();
-  Node& canvas = tree.CreateNode("Canvas");
-  canvas.Add<Canvas>();
-  canvas.Add<UiRect>().Fill();
-  auto img = std::make_shared<Image>(Noise(400, 400, 9));
-  for (size_t k = 3; k < img->rgba.size(); k += 4) img->rgba[k] = 255;
+  Node& canvas = CanvasScene(tree);
+  auto img = std::make_shared<Image>(OpaqueNoise(400, 400, 9));
   // One picture growing as a card pops in, and one shown at two sizes at once.
   UiRect& popping = *Picture(canvas, "Pop", Sprite{img}, {-250, 0}, {200, 200}).node().Get<UiRect>();
-  auto twice = std::make_shared<Image>(Noise(300, 300, 4));
-  for (size_t k = 3; k < twice->rgba.size(); k += 4) twice->rgba[k] = 255;
+  auto twice = std::make_shared<Image>(OpaqueNoise(300, 300, 4));
   UiRect& big = *Picture(canvas, "Big", Sprite{twice}, {250, 300}, {250, 250}).node().Get<UiRect>();
   UiRect& small = *Picture(canvas, "Small", Sprite{twice}, {250, -300}, {100, 100}).node().Get<UiRect>();
   auto frame = [&] {
