@@ -46,6 +46,7 @@ Image::Image(const Image& o)
       rgba(o.rgba),
       version(o.version),
       dirty(),
+      dirty_since(o.version),
       uid(g_next_uid++),
       copied_from(o.uid),
       copied_version(o.version) {}
@@ -60,6 +61,7 @@ Image& Image::operator=(const Image& o) {
     rgba = o.rgba;
     ++version;
     dirty = {};
+    dirty_since = version;
     copied_from = copied_version = 0;
   }
   return *this;

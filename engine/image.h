@@ -18,6 +18,9 @@ struct Image {
   // Renderer bookkeeping: bumped on every change the GPU copy must follow.
   uint64_t version = 1;
   IntRect dirty;  // part changed since the last upload; empty with version bump = whole image
+  // The version `dirty` counts from: a copy on a screen at an older version
+  // (another texture or renderer took and cleared the changes) starts over.
+  uint64_t dirty_since = 1;
 
   // Identity for the renderer's texture cache; a copy is a new picture.
   uint64_t uid;

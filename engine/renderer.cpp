@@ -133,16 +133,15 @@ bool Renderer::SteadySize(uint64_t uid, int w, int h) {
 
 IntRect Renderer::ChangedSince(const Image& img, uint64_t version) const {
   const IntRect all{0, 0, img.width, img.height};
-  if (version == 0 || img.dirty.Empty()) return all;
-  // Something took (and cleared) the changes this version has not seen.
-  auto it = taken_.find(img.uid);
-  if (it != taken_.end() && version < it->second.version) return all;
+  // Something took (and cleared) changes this version has not seen.
+  if (version == 0 || img.dirty.Empty() || version < img.dirty_since) return all;
   return img.dirty.Clamped(img.width, img.height);
 }
 
 void Renderer::Taken(const Image& img) {
-  const_cast<Image&>(img).dirty = {};
-  taken_[img.uid] = {img.version, frame_};
+  Image& taken = const_cast<Image&>(img);
+  taken.dirty = {};
+  taken.dirty_since = img.version;
 }
 
 const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
@@ -731,9 +730,6 @@ void Renderer::DrawScene(SceneTree& tree) {
   EvictUnused(text_cache_, idle);
   EvictUnused(stacks_, frame_ > kEvictAfterFrames ? frame_ - kEvictAfterFrames : 0);
   EvictUnused(sizes_, frame_ > 1 ? frame_ - 1 : 0);
-  // A texture kept idle may come back at an old version: what took its
-  // picture's changes since must be known as long as it may.
-  EvictUnused(taken_, frame_ > kIdleAtMostFrames ? frame_ - kIdleAtMostFrames : 0);
 }
 
 void Renderer::Forget(uint64_t uid) {
@@ -745,7 +741,6 @@ void Renderer::Forget(uint64_t uid) {
     SDL_DestroyTexture(it->second.tex);
     it = reduced_.erase(it);
   }
-  taken_.erase(uid);
 }
 
 uint64_t Renderer::IdleCutoff() const {

@@ -124,11 +124,6 @@ class Renderer {
   std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
   std::map<std::tuple<uint64_t, int, int>, Tex> reduced_;  // by Image::uid and size
   bool linear_default_ = false;  // how a texture is sampled unless drawn 1:1
-  struct TakenAt {
-    uint64_t version = 0;  // the image's version when its dirty part was last cleared
-    uint64_t last_used = 0;
-  };
-  std::unordered_map<uint64_t, TakenAt> taken_;  // by Image::uid
   struct Sizes {
     std::vector<std::pair<int, int>> now, before;  // made smaller to, this frame and the last
     uint64_t last_used = 0;

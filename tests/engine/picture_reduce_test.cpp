@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,31 @@ std::unique_ptr<Renderer> FilteringRenderer(SDL_Renderer* r) {
   auto renderer = std::make_unique<Renderer>(r);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   return renderer;
+}
+
+// Where a test shows a picture on the screen, in the game's pixels.
+struct Place {
+  int w, h, left, bottom;
+};
+void DrawAt(Renderer& renderer, const Image& img, const Place& p) {
+  renderer.DrawImage(img, {(float)p.left, (float)p.bottom, (float)p.w, (float)p.h}, Color::White());
+}
+// Colour channels at `p` that are not the picture's reduction to its size there.
+int WrongPixels(const SoftwareScreen& screen, const Image& img, const Place& p) {
+  const std::vector<uint8_t> want = ReducePicture(img, p.w, p.h, {0, 0, p.w, p.h});
+  int wrong = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      const uint8_t* got = screen.At(p.left + x, kScreenHeight - 1 - (p.bottom + y));
+      const auto px = At(want, p.w, x, y);
+      for (int k = 0; k < 3; ++k) wrong += got[k] != px[k];
+    }
+  return wrong;
+}
+void Invert(Image& img, IntRect r) {
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) img.Pixel(x, y)[2] ^= 0xff;
+  img.MarkChanged(r);
 }
 
 // A camera and a full-screen canvas to put pictures on.
@@ -192,29 +218,10 @@ TEST(ReducePicture, APictureShownAtTwoSizesFollowsEveryChangeAtBothWhicheverTook
   const auto owned = FilteringRenderer(screen.r);
   Renderer& renderer = *owned;
   Image img = OpaqueNoise(230, 170, 5);
-  struct Place {
-    int w, h, left, bottom;
-  };
   const Place big{150, 110, 100, 300}, small{60, 44, 600, 300};
-  auto draw = [&](const Place& p) {
-    renderer.DrawImage(img, {(float)p.left, (float)p.bottom, (float)p.w, (float)p.h}, Color::White());
-  };
-  auto wrong_at = [&](const Place& p) {
-    const std::vector<uint8_t> want = ReducePicture(img, p.w, p.h, {0, 0, p.w, p.h});
-    int wrong = 0;
-    for (int y = 0; y < p.h; ++y)
-      for (int x = 0; x < p.w; ++x) {
-        const uint8_t* got = screen.At(p.left + x, kScreenHeight - 1 - (p.bottom + y));
-        const auto px = At(want, p.w, x, y);
-        for (int k = 0; k < 3; ++k) wrong += got[k] != px[k];
-      }
-    return wrong;
-  };
-  auto change = [&](IntRect r) {
-    for (int y = r.y0; y < r.y1; ++y)
-      for (int x = r.x0; x < r.x1; ++x) img.Pixel(x, y)[2] ^= 0xff;
-    img.MarkChanged(r);
-  };
+  auto draw = [&](const Place& p) { DrawAt(renderer, img, p); };
+  auto wrong_at = [&](const Place& p) { return WrongPixels(screen, img, p); };
+  auto change = [&](IntRect r) { Invert(img, r); };
   draw(big), draw(small);
   // The big one follows the first change alone and clears it; the small one,
   // drawn again only after a second change, must still show the first.
@@ -226,6 +233,39 @@ TEST(ReducePicture, APictureShownAtTwoSizesFollowsEveryChangeAtBothWhicheverTook
   SDL_RenderPresent(screen.r);
   EXPECT_EQ(wrong_at(big), 0);
   EXPECT_EQ(wrong_at(small), 0);
+}
+
+TEST(ReducePicture, TwoScreensShowingOnePictureEachFollowEveryChangeWhicheverTookItFirst) {
+  // The window and a screenshot's screen may both show a picture.
+  SoftwareScreen a, b;
+  ASSERT_TRUE(a.r && b.r) << SDL_GetError();
+  const auto on_a = FilteringRenderer(a.r), on_b = FilteringRenderer(b.r);
+  Image img = OpaqueNoise(230, 170, 6);
+  // Shown smaller, and at its size: both ways a picture goes up.
+  for (const Place p : {Place{150, 110, 100, 300}, Place{230, 170, 500, 300}}) {
+    SCOPED_TRACE(p.w);
+    auto show = [&](Renderer& r, SoftwareScreen& s) {
+      SDL_RenderClear(s.r);
+      DrawAt(r, img, p);
+      SDL_RenderPresent(s.r);
+    };
+    show(*on_a, a), show(*on_b, b);
+    Invert(img, {10, 10, 60, 40});
+    show(*on_a, a);  // takes the first change alone
+    Invert(img, {150, 100, 200, 160});
+    show(*on_b, b);
+    show(*on_a, a);
+    if (p.w < img.width) {
+      EXPECT_EQ(WrongPixels(b, img, p), 0);
+      EXPECT_EQ(WrongPixels(a, img, p), 0);
+    } else {
+      for (SoftwareScreen* s : {&a, &b})
+        for (int y = 0; y < p.h; ++y)
+          for (int x = 0; x < p.w; ++x)
+            ASSERT_EQ(0, std::memcmp(s->At(p.left + x, kScreenHeight - 1 - (p.bottom + y)), img.Pixel(x, y), 3))
+                << "at " << x << "," << y << (s == &a ? " on a" : " on b");
+    }
+  }
 }
 
 TEST(ReducePicture, ManyNewPicturesInOneFrameShowSampledUntilLaterFramesAverageThem) {
