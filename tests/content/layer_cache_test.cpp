@@ -174,5 +174,8 @@ TEST(LayerCache, TheGamePaintsTheNextStageAndTheSpecialCandyAhead) {
   session.Run("tap ClearPopup/NextObj\nframes 2\n");
   EXPECT_TRUE(session.Game().IsSpecial());
   EXPECT_EQ(content::LayerCacheCounters().painted_here, cleared.painted_here) << "the special candy's frame painted it";
+  // The special candy paints the stage after it; its painter reads the
+  // candy's disc, which must outlast it.
+  content::WaitForLayersAhead();
   session.Stop();
 }
