@@ -72,6 +72,20 @@ std::string FontPath(bool bold) {
   return {};
 }
 
+// The browser's fonts are cut down to the game's letters without their
+// hinting, so FreeType's autofitter would fit every glyph as it is first
+// drawn: at a phone's pixel density that buys no sharpness and costs the
+// first frame its time, so there glyphs are drawn as outlined.
+namespace {
+TTF_Font* OpenFont(const std::string& path, int px) {
+  TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), px);
+#ifdef __EMSCRIPTEN__
+  if (f) TTF_SetFontHinting(f, TTF_HINTING_NONE);
+#endif
+  return f;
+}
+}  // namespace
+
 Renderer::Renderer(SDL_Renderer* r) : r_(r) {
   if (!TTF_WasInit()) TTF_Init();
   // What SDL gives a new texture (the window asks for linear).
@@ -199,7 +213,7 @@ TTF_Font* Renderer::Font(int px, bool bold) {
   if (it != fonts_.end()) return it->second;
   TTF_Font* f = nullptr;
   std::string path = FontPath(bold);
-  if (!path.empty()) f = TTF_OpenFont(path.c_str(), px);
+  f = OpenFont(path, px);
   if (!f && !g_font_warned) {
     g_font_warned = true;
     Log("No font found (install fonts-dejavu-core); labels are not drawn");
@@ -349,7 +363,7 @@ Vec2 MeasureText(const std::string& text, float size, bool bold) {
   // Opened for each call: a measure is rare (layout checks), and nothing
   // is left open at exit.
   std::string path = FontPath(bold);
-  TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), px);
+  TTF_Font* f = OpenFont(path, px);
   if (!f) return {};
   Vec2 out{0, 0};
   size_t start = 0;

@@ -162,10 +162,9 @@ void GameSystem::LoadDalgona() {
   SpecialBtnObj->SetActive(false);
   ChangeGameLife(true);
   ChangeTouchFlag(false, true);
-  // What may come next is painted meanwhile, off the frame: the next stage,
-  // or the special candy.
+  // The next stage is painted meanwhile, off the frame (the special candy
+  // by the clear that brings it).
   PaintAhead(Index + 1);
-  PaintLayersAhead(*SpecialDalgona);
 }
 
 int GameSystem::StartingStage() const {
