@@ -449,7 +449,14 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
   const Image& bottom = *sprites[0]->sprite.image;
   IntRect changed;
   if (st.layers.size() != sprites.size() || st.picture.width != bottom.width || st.picture.height != bottom.height) {
-    st.picture = Image(bottom.width, bottom.height);
+    // Every pixel is flattened anew: a gone stack's pixels serve, if it
+    // was this size, instead of fresh pages.
+    st.picture = Image();
+    st.picture.width = bottom.width;
+    st.picture.height = bottom.height;
+    if (spare_px_.size() == (size_t)bottom.width * bottom.height * 4) st.picture.rgba = std::move(spare_px_);
+    else st.picture.rgba.assign((size_t)bottom.width * bottom.height * 4, 0);
+    spare_px_ = {};
     st.layers.assign(sprites.size(), {});
     changed = {0, 0, bottom.width, bottom.height};
   }
@@ -457,6 +464,7 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
   for (size_t i = 0; i < sprites.size(); ++i) {
     const Image& l = *sprites[i]->sprite.image;
     l.PaintPending();
+    l.MarkOnScreen();  // its end is told, and the stack goes with it
     layers.push_back(&l);
     auto& [uid, version] = st.layers[i];
     // A copy of what was flattened (a layer's own copy at its first cut) has
@@ -721,6 +729,10 @@ void Renderer::DrawScene(SceneTree& tree) {
   ++frame_;
   counts_ = {};
   reduced_src_px_ = 0;
+  // What the game let go of since the last frame goes before this one is
+  // drawn: a stage's candy, a closed screen's pictures, the stacks they were
+  // in; a new stack may then take a gone one's pixels.
+  ForgetGone();
   Camera* cam = Camera::Main();
   SDL_Color bg = ToSdl(cam ? cam->background : Color::Black());
   // The clear paints the letterbox too: black bars, unless there are none.
@@ -739,15 +751,32 @@ void Renderer::DrawScene(SceneTree& tree) {
   recording_ = false;
   DrawOps(clear);
   last_counts_ = counts_;
-  // The textures of pictures that are gone (a stage's candy, a closed
-  // screen's) go with them; the rest are let go once nothing drew them for a while.
-  for (uint64_t uid : TakeGonePictures()) Forget(uid);
+  spare_px_ = {};  // not taken this frame: nothing will
+  // Textures are let go once nothing drew them for a while.
   const uint64_t idle = IdleCutoff();
   EvictUnused(textures_, idle);
   EvictUnused(reduced_, idle);
   EvictUnused(text_cache_, idle);
   EvictUnused(stacks_, frame_ > kEvictAfterFrames ? frame_ - kEvictAfterFrames : 0);
   EvictUnused(sizes_, frame_ > 1 ? frame_ - 1 : 0);
+}
+
+void Renderer::ForgetGone() {
+  std::vector<uint64_t> gone = TakeGonePictures();
+  if (gone.empty()) return;
+  std::sort(gone.begin(), gone.end());
+  auto is_gone = [&gone](uint64_t uid) { return std::binary_search(gone.begin(), gone.end(), uid); };
+  for (auto it = stacks_.begin(); it != stacks_.end();) {
+    const auto& layers = it->second.layers;
+    if (std::none_of(layers.begin(), layers.end(), [&](const auto& l) { return is_gone(l.first); })) {
+      ++it;
+      continue;
+    }
+    Forget(it->second.picture.uid);
+    spare_px_ = std::move(it->second.picture.rgba);
+    it = stacks_.erase(it);
+  }
+  for (uint64_t uid : gone) Forget(uid);
 }
 
 void Renderer::Forget(uint64_t uid) {

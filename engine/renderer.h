@@ -102,6 +102,9 @@ class Renderer {
   uint64_t IdleCutoff() const;
   // Drops the textures made of the picture `uid`, which is gone.
   void Forget(uint64_t uid);
+  // Drops what is made of pictures gone since the last call: their
+  // textures, and the stacks any of them was in.
+  void ForgetGone();
   void DrawWorld(SceneTree& tree);
   // The pictures of `sprites` (bottom first, one size) as one, kept up to
   // date with the parts of them that changed.
@@ -144,6 +147,7 @@ class Renderer {
     uint64_t last_used = 0;
   };
   std::map<std::vector<uint64_t>, Stack> stacks_;  // by the sprites' serials
+  std::vector<uint8_t> spare_px_;  // a stack's pixels, gone this frame
   uint64_t frame_ = 0;
   uint64_t tex_serial_ = 0;
   double reduced_src_px_ = 0;  // source pixels made smaller whole this frame
