@@ -752,6 +752,16 @@ void Renderer::DrawScene(SceneTree& tree) {
   DrawOps(clear);
   last_counts_ = counts_;
   spare_px_ = {};  // not taken this frame: nothing will
+  // A picture drawn at its shown size this frame no longer needs the whole
+  // texture that stood in while its size moved (a card popping in): it goes
+  // now, not kept idle in the place of pictures a screen will show again.
+  for (const auto& [key, t] : reduced_) {
+    if (t.last_used != frame_) continue;
+    auto it = textures_.find(std::get<0>(key));
+    if (it == textures_.end() || it->second.last_used == frame_) continue;
+    SDL_DestroyTexture(it->second.tex);
+    textures_.erase(it);
+  }
   // Textures are let go once nothing drew them for a while.
   const uint64_t idle = IdleCutoff();
   EvictUnused(textures_, idle);

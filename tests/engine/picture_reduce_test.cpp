@@ -373,3 +373,38 @@ TEST(ReducePicture, APictureWhoseSizeMovesIsNotMadeAnewAtEachSizeAndIsOnceItHold
   EXPECT_TRUE(shows_reduction(big, *twice));
   EXPECT_TRUE(shows_reduction(small, *twice));
 }
+
+TEST(ReducePicture, APoppedCardsStandInDoesNotPushOutWhatAScreenShowsAgain) {
+  SoftwareScreen screen;
+  ASSERT_TRUE(screen.r) << SDL_GetError();
+  const auto owned = FilteringRenderer(screen.r);
+  Renderer& renderer = *owned;
+  SceneTree tree;
+  Node& canvas = CanvasScene(tree);
+  // A plate under the play, and a big card that pops in over it: while its
+  // size moves the card is drawn from its whole texture (4.8 MB), more than
+  // the idle textures kept.
+  auto plate = std::make_shared<Image>(OpaqueNoise(640, 640, 1));
+  Node& plate_node = Picture(canvas, "Plate", Sprite{plate}, {0, 0}, {500, 500}).node();
+  auto card = std::make_shared<Image>(OpaqueNoise(1100, 1100, 2));
+  Node& card_node = Picture(canvas, "Card", Sprite{card}, {0, 0}, {600, 600}).node();
+  UiRect& card_rect = *card_node.Get<UiRect>();
+  auto frame = [&] {
+    tree.RunFrame(1 / 60.0);
+    renderer.DrawScene(tree);
+    return renderer.Counts().uploaded_px;
+  };
+  card_node.SetActive(false);
+  frame();
+  frame();
+  plate_node.SetActive(false);  // covered: not drawn
+  card_node.SetActive(true);
+  for (int i = 0; i < 12; ++i) {
+    card_rect.size_delta = {600.f + 30 * i, 600.f + 30 * i};
+    frame();
+  }
+  for (int i = 0; i < 5; ++i) frame();  // the card holds still
+  card_node.SetActive(false);
+  plate_node.SetActive(true);
+  EXPECT_EQ(frame(), 0) << "the plate comes back without being made again";
+}
