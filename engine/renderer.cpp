@@ -4,11 +4,17 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <thread>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
+#include "engine/aside.h"
 #include "engine/layer_stack.h"
 #include "engine/log.h"
 #include "engine/picture_reduce.h"
@@ -318,29 +324,25 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
     op.dst = {std::round(dst.x * sx) / sx, std::round(dst.y * sy) / sy, tw / sx, th / sy};
     op.nearest = true;
   };
+  // A picture not painted yet is painted with the frame's others at its
+  // end, side by side (a tab of new skins, a card's pictures).
+  const bool later = img && recording_ && img->Pending();
   if (img && upright && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1 && img->width * img->height >= kReduceFromPx &&
       out_w <= kReduceBelow * img->width && out_h <= kReduceBelow * img->height && out_w >= 1 && out_h >= 1) {
     const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
-    const Tex* t = SteadySize(img->uid, tw, th) ? ReducedTextureFor(*img, tw, th) : nullptr;
-    if (t) {
-      op.tex = t->tex;
-      op.shows = img->uid;
-      op.version = t->serial;
+    if (SteadySize(img->uid, tw, th) && (later || WithTexture(op, *img, tw, th))) {
       op.flip = true;
       snap(tw, th);
       Submit(op);
+      if (later) unpainted_.push_back({ops_.size() - 1, img, tw, th});
       return;
     }
   }
-  const Tex* t = img ? TextureFor(*img) : nullptr;
-  op.tex = t ? t->tex : nullptr;
-  if (!op.tex) {
+  if (!img || (!later && !WithTexture(op, *img, 0, 0))) {
     // A turned quad without a picture is drawn as its upright box.
     Submit(op);
     return;
   }
-  op.shows = img->uid;
-  op.version = img->version;
   op.angle = angle;
   // Texture row 0 is the image's bottom row: flipping puts it at the bottom.
   op.flip = true;
@@ -350,6 +352,54 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   if (upright && std::abs(out_w - (float)op.src.w) < 0.01f && std::abs(out_h - (float)op.src.h) < 0.01f)
     snap(op.src.w, op.src.h);
   Submit(op);
+  if (later) unpainted_.push_back({ops_.size() - 1, img, 0, 0});
+}
+
+bool Renderer::WithTexture(Op& op, const Image& img, int w, int h) {
+  const Tex* t = w > 0 ? ReducedTextureFor(img, w, h) : TextureFor(img);
+  if (!t) return false;
+  op.tex = t->tex;
+  op.shows = img.uid;
+  op.version = w > 0 ? t->serial : img.version;
+  return true;
+}
+
+namespace {
+// The cores this process may run on.
+int UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return (int)std::max(1u, std::thread::hardware_concurrency());
+}
+}  // namespace
+
+void Renderer::PaintUnpainted() {
+  if (unpainted_.empty()) return;
+  std::vector<const Image*> pictures;
+  for (const Unpainted& u : unpainted_) pictures.push_back(u.img);
+  std::sort(pictures.begin(), pictures.end());
+  pictures.erase(std::unique(pictures.begin(), pictures.end()), pictures.end());
+  // Each picture's painter paints only it; the frame's pictures go to as
+  // many hands as there are cores, the biggest first.
+  std::sort(pictures.begin(), pictures.end(),
+            [](const Image* a, const Image* b) { return (long long)a->width * a->height > (long long)b->width * b->height; });
+  std::atomic<size_t> next{0};
+  auto paint = [&] {
+    for (size_t i; (i = next++) < pictures.size();) pictures[i]->PaintPending();
+  };
+  const int hands = std::min((int)pictures.size(), std::min(UsableCores(), 4));
+  std::vector<std::future<void>> others;
+  for (int k = 1; k < hands; ++k) others.push_back(StartAside(paint));
+  paint();
+  for (auto& o : others) o.get();
+  // Their textures, in the order they were drawn; one that cannot be made draws nothing.
+  std::vector<size_t> failed;
+  for (const Unpainted& u : unpainted_)
+    if (!WithTexture(ops_[u.op], *u.img, u.w, u.h)) failed.push_back(u.op);
+  unpainted_.clear();
+  for (auto it = failed.rbegin(); it != failed.rend(); ++it) ops_.erase(ops_.begin() + (long)*it);
 }
 
 void Renderer::DrawImage(const Image& img, Rect d, Color tint, Rect uv) {
@@ -748,6 +798,7 @@ void Renderer::DrawScene(SceneTree& tree) {
   DrawUi(tree);
   for (Overlay* o : tree.Overlays())
     if (o->Visible()) o->Draw(*this);
+  PaintUnpainted();
   recording_ = false;
   DrawOps(clear);
   last_counts_ = counts_;

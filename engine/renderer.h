@@ -84,6 +84,11 @@ class Renderer {
     bool Same(const Op& o) const;
   };
   const Tex* TextureFor(const Image& img);
+  // Puts `img`'s texture in `op`: made w x h (w > 0) or whole. False when there is none.
+  bool WithTexture(Op& op, const Image& img, int w, int h);
+  // Paints the frame's pictures that were not painted yet, side by side,
+  // and puts their textures in the draws that wait for them.
+  void PaintUnpainted();
   // `img` made w x h output pixels (smaller than it is), kept up to date with it.
   const Tex* ReducedTextureFor(const Image& img, int w, int h);
   // Whether a picture shown smaller at w x h holds that size: drawn last
@@ -155,6 +160,12 @@ class Renderer {
   DrawCounts counts_, last_counts_;
 
   bool recording_ = false;
+  struct Unpainted {
+    size_t op;  // in ops_
+    const Image* img;
+    int w, h;  // made this size; 0: whole
+  };
+  std::vector<Unpainted> unpainted_;
   std::vector<Op> ops_, last_ops_;  // this frame's draws, and the last one's
   SDL_Color last_clear_{};
   SDL_Rect clip_{};  // what new draws are clipped to, when clipped_

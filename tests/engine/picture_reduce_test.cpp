@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <tuple>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -407,4 +409,49 @@ TEST(ReducePicture, APoppedCardsStandInDoesNotPushOutWhatAScreenShowsAgain) {
   card_node.SetActive(false);
   plate_node.SetActive(true);
   EXPECT_EQ(frame(), 0) << "the plate comes back without being made again";
+}
+
+TEST(ReducePicture, PicturesFirstShownTogetherArePaintedOnceEachAndLookAsIfPaintedInTurn) {
+  // A tab of new skins: pictures painted when first drawn, some shown
+  // smaller than made, one twice, overlapping in a known order.
+  constexpr int kCount = 7;
+  std::atomic<int> paints{0};
+  auto painter = [&paints](int i) {
+    return [&paints, i](Image& img) {
+      ++paints;
+      uint32_t v = 77 + i;
+      for (auto& b : img.rgba) b = (uint8_t)((v = v * 1664525u + 1013904223u) >> 24);
+      for (size_t k = 3; k < img.rgba.size(); k += 4) img.rgba[k] = (uint8_t)(128 + 16 * i);
+    };
+  };
+  SoftwareScreen later_screen, at_once_screen;
+  ASSERT_TRUE(later_screen.r && at_once_screen.r) << SDL_GetError();
+  const auto later_owned = FilteringRenderer(later_screen.r), at_once_owned = FilteringRenderer(at_once_screen.r);
+  SceneTree later_tree, at_once_tree;
+  Node& later = CanvasScene(later_tree);
+  Node& at_once = CanvasScene(at_once_tree);
+  for (int i = 0; i < kCount; ++i) {
+    const int size = 200 + 40 * i;
+    auto pending = Image::PaintedWhenDrawn(size, size, painter(i));
+    auto painted = std::make_shared<Image>(size, size);
+    painter(i)(*painted);
+    const Vec2 at{-300.f + 90 * i, -200.f + 60 * i}, shown{150.f + 30 * i, 150.f + 30 * i};
+    Picture(later, "P" + std::to_string(i), Sprite{pending}, at, shown);
+    Picture(at_once, "P" + std::to_string(i), Sprite{painted}, at, shown);
+    if (i == 3) {
+      Picture(later, "Again", Sprite{pending}, {300, 500}, {size * 1.f, size * 1.f});
+      Picture(at_once, "Again", Sprite{painted}, {300, 500}, {size * 1.f, size * 1.f});
+    }
+  }
+  paints = 0;
+  for (auto [tree, renderer, screen] : {std::tuple{&later_tree, later_owned.get(), &later_screen},
+                                        std::tuple{&at_once_tree, at_once_owned.get(), &at_once_screen}}) {
+    tree->RunFrame(1 / 60.0);
+    SDL_SetRenderDrawColor(screen->r, 0, 0, 0, 255);
+    SDL_RenderClear(screen->r);
+    renderer->DrawScene(*tree);
+    SDL_RenderPresent(screen->r);
+  }
+  EXPECT_EQ(paints.load(), kCount) << "each picture painted once, the one shown twice too";
+  EXPECT_EQ(MaxDifference(later_screen, at_once_screen), 0);
 }
