@@ -326,10 +326,11 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   };
   // A picture not painted yet is painted with the frame's others at its
   // end, side by side (a tab of new skins, a card's pictures).
-  const bool later = img && recording_ && img->Pending();
+  const bool pending = img && recording_ && img->Pending();
   if (img && upright && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1 && img->width * img->height >= kReduceFromPx &&
       out_w <= kReduceBelow * img->width && out_h <= kReduceBelow * img->height && out_w >= 1 && out_h >= 1) {
     const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
+    const bool later = pending && !HasTexture(*img, tw, th);
     if (SteadySize(img->uid, tw, th) && (later || WithTexture(op, *img, tw, th))) {
       op.flip = true;
       snap(tw, th);
@@ -338,6 +339,7 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
       return;
     }
   }
+  const bool later = pending && !HasTexture(*img, 0, 0);
   if (!img || (!later && !WithTexture(op, *img, 0, 0))) {
     // A turned quad without a picture is drawn as its upright box.
     Submit(op);
@@ -353,6 +355,16 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
     snap(op.src.w, op.src.h);
   Submit(op);
   if (later) unpainted_.push_back({ops_.size() - 1, img, 0, 0});
+}
+
+bool Renderer::HasTexture(const Image& img, int w, int h) const {
+  if (w > 0) {
+    auto it = reduced_.find({img.uid, w, h});
+    return it != reduced_.end() && it->second.version == img.version && !it->second.sampled;
+  }
+  auto it = textures_.find(img.uid);
+  return it != textures_.end() && it->second.version == img.version && it->second.w == img.width &&
+         it->second.h == img.height;
 }
 
 bool Renderer::WithTexture(Op& op, const Image& img, int w, int h) {

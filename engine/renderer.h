@@ -86,6 +86,9 @@ class Renderer {
   const Tex* TextureFor(const Image& img);
   // Puts `img`'s texture in `op`: made w x h (w > 0) or whole. False when there is none.
   bool WithTexture(Op& op, const Image& img, int w, int h);
+  // Whether `img` is up at that size (0: whole) as it is now: a picture that
+  // gave up its pixels then needs none.
+  bool HasTexture(const Image& img, int w, int h) const;
   // Paints the frame's pictures that were not painted yet, side by side,
   // and puts their textures in the draws that wait for them.
   void PaintUnpainted();

@@ -455,3 +455,24 @@ TEST(ReducePicture, PicturesFirstShownTogetherArePaintedOnceEachAndLookAsIfPaint
   EXPECT_EQ(paints.load(), kCount) << "each picture painted once, the one shown twice too";
   EXPECT_EQ(MaxDifference(later_screen, at_once_screen), 0);
 }
+
+TEST(ReducePicture, APictureUpOnTheScreenIsNotPaintedAgainToBeDrawnAgain) {
+  SoftwareScreen screen;
+  ASSERT_TRUE(screen.r) << SDL_GetError();
+  const auto owned = FilteringRenderer(screen.r);
+  SceneTree tree;
+  Node& canvas = CanvasScene(tree);
+  int paints = 0;
+  auto paint = [&paints](Image& img) {
+    ++paints;
+    std::fill(img.rgba.begin(), img.rgba.end(), (uint8_t)200);
+  };
+  // Shown smaller than made, and at its size: both give up their pixels once up.
+  Picture(canvas, "Smaller", Sprite{Image::Repaintable(400, 400, paint)}, {-250, 0}, {200, 200});
+  Picture(canvas, "AtSize", Sprite{Image::Repaintable(300, 300, paint)}, {250, 0}, {300, 300});
+  for (int f = 0; f < 4; ++f) {
+    tree.RunFrame(1 / 60.0);
+    owned->DrawScene(tree);
+  }
+  EXPECT_EQ(paints, 2) << "each painted once, for its first frame";
+}
