@@ -39,6 +39,7 @@ constexpr float kReduceBelow = 0.95f;
 // source pixels' worth (a plate, about 2 ms); the rest show sampled until a
 // later frame makes them.
 constexpr double kReduceSrcPxAFrame = 640.0 * 640;
+constexpr size_t kKeptReduceBytes = 1u << 20;
 
 SDL_Color ToSdl(Color c) {
   auto b = [](float v) { return (Uint8)std::clamp((int)std::lround(v * 255), 0, 255); };
@@ -181,13 +182,14 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   const double src_per_px = (double)img.width * img.height / ((double)w * h);
   IntRect part = whole ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, ChangedSince(img, t.version));
   img.PaintPending();  // only now: a picture already up may hold no pixels
-  std::vector<uint8_t> px;
+  std::vector<uint8_t>& px = reduce_buf_;  // one buffer for every update: no fresh pages each time
+  px.clear();
   if (whole && reduced_src_px_ > 0 && reduced_src_px_ + part.Area() * src_per_px > kReduceSrcPxAFrame) {
     if (t.sampled && t.version == img.version) return &t;
-    px = SamplePicture(img, w, h);
+    SamplePicture(img, w, h, px);
     t.sampled = true;
   } else if (!part.Empty()) {
-    px = ReducePicture(img, w, h, part);
+    ReducePicture(img, w, h, part, px);
     reduced_src_px_ += part.Area() * src_per_px;
     t.sampled = false;
   }
@@ -196,6 +198,8 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
     SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
     counts_.uploaded_px += part.Area();
   }
+  // A candy's worth is kept; a rare bigger one (a full-screen picture) is not.
+  if (px.capacity() > kKeptReduceBytes) std::vector<uint8_t>().swap(px);
   t.version = img.version;
   t.serial = ++tex_serial_;
   Taken(img);
