@@ -18,6 +18,7 @@
 #include "engine/random.h"
 #include "engine/scene_tree.h"
 #include "engine/settings.h"
+#include "engine/write_flush.h"
 #include "game/game_system.h"
 
 // How much of the game a session builds. The parts are the game's own; only
@@ -43,8 +44,13 @@ class GameSession {
     EXPECT_EQ(engine::ApplySettingOverride("save.dir=" + dir_.string()), "");
   }
   ~GameSession() {
+    // Saves are written off the thread: the folder goes once they are on
+    // disk (flushed while the game and its record are still there), or
+    // their files appear while it is being removed.
+    if (tree_) engine::FlushWrites();
     Stop();
-    std::filesystem::remove_all(dir_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
     engine::ResetAllSettings();
   }
   GameSession(const GameSession&) = delete;
