@@ -14,6 +14,7 @@ namespace carving {
 
 namespace detail {
 void Queue(std::function<void()> job);
+void QueueLetGo(std::function<void()> job);
 }
 
 // The future never waits in its destructor: work that outlives its asker
@@ -27,6 +28,22 @@ std::future<std::invoke_result_t<Work>> Beside(Work work) {
   auto result = task->get_future();
   detail::Queue([task] { (*task)(); });
   return result;
+#endif
+}
+
+// Ends `thing` (its last owner) on a thread of its own: handing a megabyte
+// picture back to the system takes the thread that frees it 0.1 to 1 ms,
+// more than a stage change's whole frame should. Never on the threads that
+// cut beside the frame, so a crack's cuts do not wait behind it. In the
+// browser page it ends here.
+template <class Thing>
+void LetGoBeside(Thing&& thing) {
+#ifdef __EMSCRIPTEN__
+  [[maybe_unused]] auto gone = std::forward<Thing>(thing);
+#else
+  detail::QueueLetGo([held = std::make_shared<std::decay_t<Thing>>(std::forward<Thing>(thing))]() mutable {
+    held.reset();
+  });
 #endif
 }
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "carving/side_work.h"
+
 namespace content {
 namespace {
 // Recent pictures kept besides the kept ones: the stage on show, the next
@@ -173,6 +175,8 @@ class Cache {
       for (auto it = entries_.begin(); it != entries_.end(); ++it)
         if (!(*it)->keep && (*it)->done && (oldest == entries_.end() || (*it)->used < (*oldest)->used)) oldest = it;
       if (oldest == entries_.end()) break;
+      // Its picture may be the last of it: ended beside, not on whoever asked.
+      carving::LetGoBeside(std::move(*oldest));
       entries_.erase(oldest);
     }
     return e;
