@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "carving/kernels/brush_cut.h"
 #include "carving/kernels/outline.h"
@@ -118,6 +119,9 @@ void DestructibleLayer::Created() {
 void DestructibleLayer::OnDestroy() {
   tree().LeaveGroup(*this);
   tree().RemoveFrameEndHook(hook_);
+  // A row of runs per pixel row: hundreds of frees.
+  carving::LetGoBeside(std::exchange(islands_, {}));
+  islands_built_ = false;
   if (!mask_) return;
   auto* sr = node().Get<SpriteRenderer>();
   if (sr && sr->sprite.image == mask_) sr->sprite.image = nullptr;

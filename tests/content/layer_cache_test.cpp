@@ -91,7 +91,7 @@ TEST(LayerCache, TheGamePaintsTheNextStageAndTheSpecialCandyAhead) {
   content::ClearLayerCache();
   GameSession session("layer-cache");
   session.Start();
-  session.Run("frames 1\n");
+  session.Run("frames 2\n");
   content::WaitForLayersAhead();
   // The first stage (begun while the scene was built; the first frame takes
   // over what the worker has not begun), then stage 2 and the special candy:
