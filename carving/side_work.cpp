@@ -74,6 +74,16 @@ void QueueLetGo(std::function<void()> job) {
 
 namespace carving {
 
+void WaitForLettingGo() {
+#ifndef __EMSCRIPTEN__
+  // One thread ends them in turn: the last one queued ends last.
+  std::promise<void> ended;
+  auto f = ended.get_future();
+  detail::QueueLetGo([&ended] { ended.set_value(); });
+  f.wait();
+#endif
+}
+
 void SideBySide(int parts, const std::function<void(int)>& part) {
   std::vector<std::future<void>> beside;
   for (int i = 1; i < parts; ++i) beside.push_back(Beside([&part, i] { part(i); }));

@@ -47,6 +47,10 @@ void LetGoBeside(Thing&& thing) {
 #endif
 }
 
+// Returns once everything let go before the call has ended (for tests and
+// measurements).
+void WaitForLettingGo();
+
 // Runs part(0) here and part(1) .. part(parts - 1) beside, and returns once
 // every part has ended (what one throws is raised after all have ended).
 void SideBySide(int parts, const std::function<void(int)>& part);

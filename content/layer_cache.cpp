@@ -12,9 +12,10 @@
 
 namespace content {
 namespace {
-// Recent pictures kept besides the kept ones: the stage on show, the next
-// one and the one before, two layers each, and a spare.
-constexpr size_t kRecent = 8;
+// The stages whose pictures are kept: the one on show (a retry paints
+// nothing) and the one painted ahead for what comes next. An older stage's
+// pictures go when a newer stage comes in; each is 1.1 MB.
+constexpr size_t kStages = 2;
 #ifndef __EMSCRIPTEN__
 // A stage's layers are painted side by side: its three pictures at once.
 constexpr size_t kPainters = 3;
@@ -22,7 +23,6 @@ constexpr size_t kPainters = 3;
 
 struct Entry {
   LayerKey key;
-  bool keep = false;
   bool started = false;  // claimed by the worker or a caller
   bool done = false;
   engine::ImagePtr picture;
@@ -51,17 +51,17 @@ class Cache {
     for (std::thread& w : workers_) w.join();
   }
 
-  engine::ImagePtr Get(const LayerKey& key, const LayerPainter& paint, bool keep) {
+  engine::ImagePtr Get(const LayerKey& key, const LayerPainter& paint) {
     std::unique_lock lock(mutex_);
     std::shared_ptr<Entry> e = Find(key);
     if (e && e->done && !e->error) {
-      Touch(*e, keep);
+      Touch(*e);
       ++counts_.found;
       return e->picture;
     }
     if (e && e->started && !e->done) {  // the worker is on it: sooner than painting again
       done_.wait(lock, [&] { return e->done; });
-      Touch(*e, keep);
+      Touch(*e);
       if (!e->error) {
         ++counts_.found;
         return e->picture;
@@ -69,7 +69,7 @@ class Cache {
     }
     if (!e || e->done) {  // new, or failed before: paint afresh
       if (e) std::erase(entries_, e);
-      e = Add(key, nullptr, keep);
+      e = Add(key, nullptr);
     }
     e->started = true;  // queued but not begun: the worker will skip it
     e->paint = nullptr;
@@ -85,20 +85,20 @@ class Cache {
     return picture;
   }
 
-  void Ahead(const LayerKey& key, LayerPainter paint, bool keep) {
+  void Ahead(const LayerKey& key, LayerPainter paint) {
     {
       std::lock_guard lock(mutex_);
       if (std::shared_ptr<Entry> e = Find(key)) {
-        Touch(*e, keep);
+        Touch(*e);
         if (!e->error) return;
         std::erase(entries_, e);
       }
 #ifdef __EMSCRIPTEN__
       // The page has one thread: the picture is painted when first asked for.
-      Add(key, std::move(paint), keep);
+      Add(key, std::move(paint));
       return;
 #else
-      queue_.push_back(Add(key, std::move(paint), keep));
+      queue_.push_back(Add(key, std::move(paint)));
       if (workers_.size() < kPainters) workers_.emplace_back([this] { Work(); });
 #endif
     }
@@ -155,31 +155,50 @@ class Cache {
     return nullptr;
   }
 
-  void Touch(Entry& e, bool keep) {
-    e.used = ++clock_;
-    e.keep = e.keep || keep;
-  }
+  void Touch(Entry& e) { e.used = ++clock_; }
 
-  std::shared_ptr<Entry> Add(const LayerKey& key, LayerPainter paint, bool keep) {
+  std::shared_ptr<Entry> Add(const LayerKey& key, LayerPainter paint) {
     auto e = std::make_shared<Entry>();
     e->key = key;
     e->paint = std::move(paint);
-    Touch(*e, keep);
+    Touch(*e);
     entries_.push_back(e);
-    // Drop the least recently used finished pictures beyond the recent few;
-    // one still being painted stays (its painter holds it anyway).
-    for (;;) {
-      size_t recent = std::count_if(entries_.begin(), entries_.end(), [](auto& x) { return !x->keep; });
-      if (recent <= kRecent) break;
-      auto oldest = entries_.end();
-      for (auto it = entries_.begin(); it != entries_.end(); ++it)
-        if (!(*it)->keep && (*it)->done && (oldest == entries_.end() || (*it)->used < (*oldest)->used)) oldest = it;
-      if (oldest == entries_.end()) break;
-      // Its picture may be the last of it: ended beside, not on whoever asked.
-      carving::LetGoBeside(std::move(*oldest));
-      entries_.erase(oldest);
-    }
+    DropOldStages();
     return e;
+  }
+
+  // Beyond kStages stages, the least recently used stage's pictures go,
+  // whole: counted by picture, a stage still on show lost the layer asked
+  // for last (its broken candy, after the next stage was queued). One still
+  // being painted stays (its painter holds it) and goes with a later stage;
+  // one queued but not begun is not painted.
+  void DropOldStages() {
+    for (;;) {
+      std::vector<std::pair<const LayerKey*, uint64_t>> stages;  // each one's latest use
+      for (auto& e : entries_) {
+        auto it = std::find_if(stages.begin(), stages.end(), [&](auto& s) { return SameStage(*s.first, e->key); });
+        if (it == stages.end()) stages.push_back({&e->key, e->used});
+        else it->second = std::max(it->second, e->used);
+      }
+      if (stages.size() <= kStages) return;
+      const LayerKey oldest =
+          *std::min_element(stages.begin(), stages.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+      std::vector<std::shared_ptr<Entry>> gone;
+      std::erase_if(entries_, [&](const std::shared_ptr<Entry>& x) {
+        if (!SameStage(x->key, oldest) || (x->started && !x->done)) return false;
+        x->started = true;  // the worker skips it if queued
+        gone.push_back(x);
+        return true;
+      });
+      if (gone.empty()) return;
+      // Their pictures may be the last of them: ended beside, not on whoever asked.
+      carving::LetGoBeside(std::move(gone));
+    }
+  }
+
+  static bool SameStage(const LayerKey& a, const LayerKey& b) {
+    return a.pixels_per_unit == b.pixels_per_unit && a.candy_radius == b.candy_radius && a.line == b.line &&
+           a.margin == b.margin && a.outline == b.outline;
   }
 
   std::mutex mutex_;
@@ -200,10 +219,8 @@ Cache& TheCache() {
 }
 }  // namespace
 
-engine::ImagePtr LayerPicture(const LayerKey& key, const LayerPainter& paint, bool keep) {
-  return TheCache().Get(key, paint, keep);
-}
-void PaintLayerAhead(const LayerKey& key, LayerPainter paint, bool keep) { TheCache().Ahead(key, std::move(paint), keep); }
+engine::ImagePtr LayerPicture(const LayerKey& key, const LayerPainter& paint) { return TheCache().Get(key, paint); }
+void PaintLayerAhead(const LayerKey& key, LayerPainter paint) { TheCache().Ahead(key, std::move(paint)); }
 LayerCacheCounts LayerCacheCounters() { return TheCache().Counts(); }
 void WaitForLayersAhead() { TheCache().WaitIdle(); }
 void ClearLayerCache() { TheCache().Clear(); }

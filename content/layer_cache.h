@@ -1,6 +1,7 @@
 #pragma once
 // Stage layer pictures painted off the frame: ahead of need on a few worker
-// threads, and kept a while once painted, so loading a stage paints nothing.
+// threads, and kept while their stage is on show or next, so loading a stage
+// (or retrying it) paints nothing.
 //
 // A picture depends only on its key, so one painted ahead equals one
 // painted inline, pixel for pixel, on any thread.
@@ -26,12 +27,11 @@ struct LayerKey {
 using LayerPainter = std::function<engine::ImagePtr()>;
 
 // The picture for `key`: the kept or ahead-painted one, else painted here
-// (or, when the worker is on it, waited for). `keep`: never dropped, for
-// pictures that come back often (the special candy).
-engine::ImagePtr LayerPicture(const LayerKey& key, const LayerPainter& paint, bool keep);
+// (or, when the worker is on it, waited for).
+engine::ImagePtr LayerPicture(const LayerKey& key, const LayerPainter& paint);
 
 // Queues `key` for the worker unless it is kept, done or on its way.
-void PaintLayerAhead(const LayerKey& key, LayerPainter paint, bool keep);
+void PaintLayerAhead(const LayerKey& key, LayerPainter paint);
 
 // For tests and measurements.
 struct LayerCacheCounts {

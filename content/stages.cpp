@@ -262,8 +262,8 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
   std::shared_ptr<const StagePlan> plan;
   Which which = Which::Line;
   // Painted once, then kept or painted ahead (content/layer_cache.h).
-  engine::ImagePtr MakeImage() override { return LayerPicture(Key(), Painter(), plan->special); }
-  void PaintAhead() override { PaintLayerAhead(Key(), Painter(), plan->special); }
+  engine::ImagePtr MakeImage() override { return LayerPicture(Key(), Painter()); }
+  void PaintAhead() override { PaintLayerAhead(Key(), Painter()); }
   // A plain picture (the broken candy) takes its image when a copy of the
   // candy enters the scene; a layer takes it when it is built.
   void Start() override {

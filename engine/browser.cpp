@@ -115,12 +115,17 @@ void SyncStorage(Page& p) {
 // The canvas's backing store follows its size on the page times the screen's
 // pixel ratio, so lines and text are drawn at the screen's own pixels; the
 // renderer keeps the logical layout, so a drag still maps one to one.
-void FitCanvas(Page& p) {
+bool CanvasPixels(int& w, int& h) {
   double css_w = 0, css_h = 0;
-  if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS) return;
+  if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS) return false;
   const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
-  const int w = (int)std::lround(css_w * ratio), h = (int)std::lround(css_h * ratio);
-  if (w <= 0 || h <= 0 || (w == p.canvas_w && h == p.canvas_h)) return;
+  w = (int)std::lround(css_w * ratio), h = (int)std::lround(css_h * ratio);
+  return w > 0 && h > 0;
+}
+
+void FitCanvas(Page& p) {
+  int w = 0, h = 0;
+  if (!CanvasPixels(w, h) || (w == p.canvas_w && h == p.canvas_h)) return;
   p.canvas_w = w;
   p.canvas_h = h;
   SDL_SetWindowSize(p.window, w, h);
@@ -154,8 +159,11 @@ bool OpenCanvas(Page& p) {
   // Not resizable: SDL would size the backing store to the page size alone;
   // FitCanvas sizes it instead. Made for WebGL from the start, or the
   // renderer makes the window again.
-  p.window = SDL_CreateWindow("Dalgona", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenWidth / 2,
-                              kScreenHeight / 2, SDL_WINDOW_OPENGL);
+  // Made at its final size: resizing the drawing buffer of a live WebGL
+  // context costs a new one.
+  if (!CanvasPixels(p.canvas_w, p.canvas_h)) p.canvas_w = kScreenWidth / 2, p.canvas_h = kScreenHeight / 2;
+  p.window = SDL_CreateWindow("Dalgona", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, p.canvas_w, p.canvas_h,
+                              SDL_WINDOW_OPENGL);
   if (!p.window) {
     ShowFailure(std::string("no canvas: ") + SDL_GetError());
     return false;

@@ -12,11 +12,15 @@ namespace engine {
 // The part `r` of `src` reduced to w x h (each no bigger than src's), as
 // rows of straight-alpha RGBA, r's width a row, bottom row first like an
 // Image. Colour is averaged weighted by alpha, so clear pixels lend none.
+// The second form writes into `out` (resized), so a caller that keeps it
+// reuses its memory.
 std::vector<uint8_t> ReducePicture(const Image& src, int w, int h, IntRect r);
+void ReducePicture(const Image& src, int w, int h, IntRect r, std::vector<uint8_t>& out);
 
 // `src` at w x h by taking the source pixel under each new pixel's centre:
 // a quick stand-in for ReducePicture, in the same layout.
 std::vector<uint8_t> SamplePicture(const Image& src, int w, int h);
+void SamplePicture(const Image& src, int w, int h, std::vector<uint8_t>& out);
 
 // The reduced pixels that hold anything of `changed` (pixels of src).
 IntRect ReducedPart(const Image& src, int w, int h, IntRect changed);

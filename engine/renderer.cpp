@@ -39,6 +39,7 @@ constexpr float kReduceBelow = 0.95f;
 // source pixels' worth (a plate, about 2 ms); the rest show sampled until a
 // later frame makes them.
 constexpr double kReduceSrcPxAFrame = 640.0 * 640;
+constexpr size_t kKeptReduceBytes = 1u << 20;
 
 SDL_Color ToSdl(Color c) {
   auto b = [](float v) { return (Uint8)std::clamp((int)std::lround(v * 255), 0, 255); };
@@ -70,6 +71,20 @@ std::string FontPath(bool bold) {
     if (std::filesystem::exists(c)) return c;
   return {};
 }
+
+// The browser's fonts are cut down to the game's letters without their
+// hinting, so FreeType's autofitter would fit every glyph as it is first
+// drawn: at a phone's pixel density that buys no sharpness and costs the
+// first frame its time, so there glyphs are drawn as outlined.
+namespace {
+TTF_Font* OpenFont(const std::string& path, int px) {
+  TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), px);
+#ifdef __EMSCRIPTEN__
+  if (f) TTF_SetFontHinting(f, TTF_HINTING_NONE);
+#endif
+  return f;
+}
+}  // namespace
 
 Renderer::Renderer(SDL_Renderer* r) : r_(r) {
   if (!TTF_WasInit()) TTF_Init();
@@ -167,13 +182,14 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   const double src_per_px = (double)img.width * img.height / ((double)w * h);
   IntRect part = whole ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, ChangedSince(img, t.version));
   img.PaintPending();  // only now: a picture already up may hold no pixels
-  std::vector<uint8_t> px;
+  std::vector<uint8_t>& px = reduce_buf_;  // one buffer for every update: no fresh pages each time
+  px.clear();
   if (whole && reduced_src_px_ > 0 && reduced_src_px_ + part.Area() * src_per_px > kReduceSrcPxAFrame) {
     if (t.sampled && t.version == img.version) return &t;
-    px = SamplePicture(img, w, h);
+    SamplePicture(img, w, h, px);
     t.sampled = true;
   } else if (!part.Empty()) {
-    px = ReducePicture(img, w, h, part);
+    ReducePicture(img, w, h, part, px);
     reduced_src_px_ += part.Area() * src_per_px;
     t.sampled = false;
   }
@@ -182,6 +198,8 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
     SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
     counts_.uploaded_px += part.Area();
   }
+  // A candy's worth is kept; a rare bigger one (a full-screen picture) is not.
+  if (px.capacity() > kKeptReduceBytes) std::vector<uint8_t>().swap(px);
   t.version = img.version;
   t.serial = ++tex_serial_;
   Taken(img);
@@ -195,7 +213,7 @@ TTF_Font* Renderer::Font(int px, bool bold) {
   if (it != fonts_.end()) return it->second;
   TTF_Font* f = nullptr;
   std::string path = FontPath(bold);
-  if (!path.empty()) f = TTF_OpenFont(path.c_str(), px);
+  f = OpenFont(path, px);
   if (!f && !g_font_warned) {
     g_font_warned = true;
     Log("No font found (install fonts-dejavu-core); labels are not drawn");
@@ -345,7 +363,7 @@ Vec2 MeasureText(const std::string& text, float size, bool bold) {
   // Opened for each call: a measure is rare (layout checks), and nothing
   // is left open at exit.
   std::string path = FontPath(bold);
-  TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), px);
+  TTF_Font* f = OpenFont(path, px);
   if (!f) return {};
   Vec2 out{0, 0};
   size_t start = 0;

@@ -147,6 +147,7 @@ class Renderer {
   uint64_t frame_ = 0;
   uint64_t tex_serial_ = 0;
   double reduced_src_px_ = 0;  // source pixels made smaller whole this frame
+  std::vector<uint8_t> reduce_buf_;  // what ReducedTextureFor uploads, kept for the next
   DrawCounts counts_, last_counts_;
 
   bool recording_ = false;

@@ -172,14 +172,21 @@ class FrameLoop {
     stats_.Count(real);
     if (g_frame_observer) {
       double cpu = ProcessCpuSeconds();
-      if (frames_ > 0) g_frame_observer({real * 1000, (cpu - last_cpu_) * 1000, renderer_.Counts()});
+      if (frames_ > 0)
+        g_frame_observer({real * 1000, (cpu - last_cpu_) * 1000, game_ms_, draw_ms_, present_ms_, renderer_.Counts()});
       last_cpu_ = cpu;
     }
     tree_.RunFrame(dt >= 0 ? dt : FrameTimeFromReal(real));
+    const Uint64 ran = SDL_GetPerformanceCounter();
     renderer_.DrawScene(tree_);
+    const Uint64 drawn = SDL_GetPerformanceCounter();
     if (++frames_ == opt_.quit_after_frames) running_ = false;
     if (!running_) SaveScreenshot();
     SDL_RenderPresent(sdl_);
+    const Uint64 presented = SDL_GetPerformanceCounter();
+    game_ms_ = Seconds(ran - now) * 1000;
+    draw_ms_ = Seconds(drawn - ran) * 1000;
+    present_ms_ = Seconds(presented - drawn) * 1000;
     PaceFrame(now);
     return running_;
   }
@@ -201,6 +208,7 @@ class FrameLoop {
   FrameStats stats_;
   Uint64 last_;
   double last_cpu_ = 0;
+  double game_ms_ = 0, draw_ms_ = 0, present_ms_ = 0;  // the frame just shown
   int frames_ = 0;
   bool running_ = true, saved_ = false;
 };

@@ -19,6 +19,9 @@ int RunWindow(SceneTree& tree, const AppOptions& opt);
 struct WindowFrame {
   double interval_ms = 0;
   double cpu_ms = 0;
+  // Of the frame's real time: the game's step, issuing its drawing, and the
+  // present (where a software GL finishes drawing).
+  double game_ms = 0, draw_ms = 0, present_ms = 0;
   DrawCounts drawn;
 };
 // Called after each frame is presented (null: none). For measurements.

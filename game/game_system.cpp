@@ -166,9 +166,9 @@ void GameSystem::LoadDalgona() {
   SpecialBtnObj->SetActive(false);
   ChangeGameLife(true);
   ChangeTouchFlag(false, true);
-  // What may come next is painted meanwhile, off the frame: the next stage,
-  // or the special candy.
-  PaintAheadAfterThisFrame(Index + 1, true);
+  // The next stage is painted meanwhile, off the frame (the special candy
+  // by the clear that brings it).
+  PaintAheadAfterThisFrame(Index + 1);
 }
 
 int GameSystem::StartingStage() const {
@@ -186,9 +186,8 @@ void GameSystem::PaintAhead(int index) {
 
 // Begun once the frame that loads a stage is over: painters at work beside
 // it would make it wait for the heap they share.
-void GameSystem::PaintAheadAfterThisFrame(int index, bool special) {
+void GameSystem::PaintAheadAfterThisFrame(int index) {
   ahead_index_ = index;
-  ahead_special_ = special;
   ahead_after_frame_ = tree().time().frame;
 }
 
@@ -210,7 +209,7 @@ void GameSystem::LoadSpecial() {
   ChangeGameLife(true);
   BeforeGame->SetActive(false);
   PlayGame->SetActive(false);
-  PaintAheadAfterThisFrame(Index + 1, false);  // the stage after the special candy
+  PaintAheadAfterThisFrame(Index + 1);  // the stage after the special candy
 }
 
 void GameSystem::ClearDalgona(int _Star) {
@@ -256,10 +255,7 @@ void GameSystem::UpdateSaveNotice() {
 }
 
 void GameSystem::Update() {
-  if (ahead_index_ >= 0 && tree().time().frame > ahead_after_frame_) {
-    PaintAhead(std::exchange(ahead_index_, -1));
-    if (ahead_special_) PaintLayersAhead(*SpecialDalgona);
-  }
+  if (ahead_index_ >= 0 && tree().time().frame > ahead_after_frame_) PaintAhead(std::exchange(ahead_index_, -1));
   if (!OutcomesAtFlushOnly()) DataManager::PollSaves();
   UpdateSaveNotice();
   ::Dalgona* d = Dalgona.get();

@@ -144,7 +144,7 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   engine::Sequence FailAsync();
   void DestroyLiveCandy();
   void PaintAhead(int stage_index);
-  void PaintAheadAfterThisFrame(int stage_index, bool special);
+  void PaintAheadAfterThisFrame(int stage_index);
   void Save();
   void ShowGems();
 
@@ -157,6 +157,5 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   int save_hook_ = -1;
   // What a stage load asked to be painted ahead, begun in a later frame.
   int ahead_index_ = -1;
-  bool ahead_special_ = false;
   long long ahead_after_frame_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "carving/destructible_layer.h"
 #include "data/data_manager.h"
 #include "engine/sound_effects.h"
 #include "engine/time.h"
@@ -17,8 +18,7 @@ namespace {
 // The frames of a one-second animation add up to a second within rounding.
 constexpr double kSecond = 1.0 - 1e-6;
 
-// Counted first clears that fill the special bar and bring the special stage.
-constexpr int kSpecialClears = 4;
+// How full the special bar is.
 float SpecialFill(int special_count) { return (float)special_count / kSpecialClears; }
 
 float Lerp01(float from, float to, double t) {
@@ -92,6 +92,10 @@ void ClearPopup::Open(int _Star) {
     data.SpecialCount = after;
     data.SpecialFlags[g->Index] = true;
   }
+  // The special candy comes after this card: painted while it shows, and
+  // not held the stages in between (3 MB).
+  if (after >= kSpecialClears)
+    if (engine::Node* special = g->SpecialDalgona.get()) PaintLayersAhead(*special);
   DataManager::SaveLocalPlayerData();
   StartSequence(SkinAsync(data.GiftSkinValue, before, after));
 }

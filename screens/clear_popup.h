@@ -11,6 +11,9 @@
 #include "game/screen_api.h"
 #include "screens/new_item_popup.h"
 
+// Counted first clears that fill the special bar and bring the special stage.
+inline constexpr int kSpecialClears = 4;
+
 class ClearPopup : public engine::ComponentOf<ClearPopup, ClearPopupApi> {
  public:
   std::vector<engine::Ref<engine::UiImage>> StarImages;

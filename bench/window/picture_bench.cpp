@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/heap.h"
 #include "engine/image.h"
 #include "engine/layer_stack.h"
 #include "engine/picture_reduce.h"
@@ -34,7 +35,11 @@ Image Disc(int size, uint32_t seed) {
 void BM_ReducePicture(benchmark::State& state) {
   const Image src = Disc((int)state.range(0), 1);
   const int to = (int)state.range(1);
-  for (auto _ : state) benchmark::DoNotOptimize(engine::ReducePicture(src, to, to, {0, 0, to, to}));
+  std::vector<uint8_t> out;  // kept, as the renderer keeps it
+  for (auto _ : state) {
+    engine::ReducePicture(src, to, to, {0, 0, to, to}, out);
+    benchmark::DoNotOptimize(out.data());
+  }
 }
 BENCHMARK(BM_ReducePicture)->Args({528, 461})->Args({640, 500})->Args({640, 64})->Unit(benchmark::kMillisecond);
 
@@ -53,4 +58,11 @@ void BM_FlattenLayers(benchmark::State& state) {
 BENCHMARK(BM_FlattenLayers)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  engine::SetUpHeap();  // as the game's own main does: big blocks are mapped on their own
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

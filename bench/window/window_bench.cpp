@@ -11,7 +11,8 @@
 // frame to the next (paced at 60 a second), and the draw calls and covered
 // logical pixels counted at the renderer. DALGONA_WINDOW_FRAMES=FILE writes
 // them for each frame (real ms, CPU ms, calls, screens covered, thousands of
-// texels uploaded), one a line,
+// texels uploaded, then the real ms of the game's step, of issuing the
+// drawing and of the present), one a line,
 // to find what the slow frames are.
 #include <benchmark/benchmark.h>
 #include <SDL.h>
@@ -37,6 +38,7 @@
 #include "app/full_scene.h"
 #include "app/game_scene.h"
 #include "engine/app.h"
+#include "engine/driver.h"
 #include "engine/heap.h"
 #include "engine/math.h"
 #include "engine/random.h"
@@ -52,44 +54,70 @@ namespace fs = std::filesystem;
 
 // About a minute at 60 frames a second.
 const char* kScript = R"(frames 30
+mark shop
 tap Hud/ShopBtn
 seconds 1.5
+mark plates
 tap ChooseSkin_Needle/PlateTab
 seconds 1
+mark next-plates
 tap ChooseSkin_Needle/Btns/0/Next
 seconds 1
+mark timers
 tap ChooseSkin_Needle/TimerTab
 seconds 1
+mark shop-closed
 tap ChooseSkin_Needle/CloseBtn
 seconds 0.5
+mark stage-2
 stage 2
+mark carve-across
 autoplay stray
+mark after-crack
 seconds 4
+mark retry
 tap FailPopup/RetryObj
 seconds 1
+mark stage-1
 stage 1
+mark carve
 autoplay
+mark cleared
 seconds 5
+mark next
 tap ClearPopup/NextObj
 seconds 2
+mark stage-4
 stage 4
+mark carve
 autoplay
+mark cleared
 seconds 5
+mark next
 tap ClearPopup/NextObj
 seconds 7
+mark new-needle-closed
 tap NewItemPopup/CloseBtn
 seconds 1
+mark stage-7
 stage 7
+mark carve
 autoplay
+mark cleared
 seconds 5
+mark next
 tap ClearPopup/NextObj
 seconds 7
+mark box-0
 tap CHESTROOMPopup/Boxes/0
 seconds 0.5
+mark box-4
 tap CHESTROOMPopup/Boxes/4
 seconds 0.5
+mark box-8
 tap CHESTROOMPopup/Boxes/8
 seconds 2.5
+mark chest-room-next
 tap CHESTROOMPopup/NextBtn
 seconds 2
 )";
@@ -150,6 +178,11 @@ int Play(int cores, const std::string& out) {
   engine::SeedRandom(1);
   std::vector<engine::WindowFrame> frames;
   frames.reserve(6000);
+  // The script's marks: the frame each begins at, and its name.
+  std::vector<std::pair<size_t, std::string>> marks;
+  engine::Driver::AddCommand(
+      "mark", [](const std::vector<std::string>& a) { return a.size() == 1 ? "" : "usage: mark NAME"; },
+      [&](engine::Driver&, const std::vector<std::string>& a) { marks.push_back({frames.size() + 1, a[0]}); });
   engine::SetWindowFrameObserver([&frames](const engine::WindowFrame& f) { frames.push_back(f); });
   engine::AppOptions opt;
   opt.script = script.string();
@@ -171,9 +204,14 @@ int Play(int cores, const std::string& out) {
   if (status != 0 || frames.empty()) return 5;
   if (const char* each = std::getenv("DALGONA_WINDOW_FRAMES")) {
     std::ofstream f(each);
-    for (auto& fr : frames)
-      f << fr.interval_ms << ' ' << fr.cpu_ms << ' ' << fr.drawn.calls << ' ' << fr.drawn.covered_px / kScreenPx << ' '
-        << fr.drawn.uploaded_px / 1000 << '\n';
+    size_t next_mark = 0;
+    std::string mark = "start";
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const engine::WindowFrame& fr = frames[i];
+      while (next_mark < marks.size() && marks[next_mark].first <= i) mark = marks[next_mark++].second;
+      f << i << ' ' << mark << ' ' << fr.interval_ms << ' ' << fr.cpu_ms << ' ' << fr.drawn.calls << ' ' << fr.drawn.covered_px / kScreenPx << ' '
+        << fr.drawn.uploaded_px / 1000 << ' ' << fr.game_ms << ' ' << fr.draw_ms << ' ' << fr.present_ms << '\n';
+    }
   }
   Result r;
   std::vector<double> cpu;

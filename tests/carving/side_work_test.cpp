@@ -23,14 +23,6 @@ struct Told {
   }
   std::promise<std::thread::id>* ended;
 };
-
-// Waits until everything let go before now has been ended (one thread, in turn).
-void AfterTheLettingGo() {
-  std::promise<std::thread::id> p;
-  auto f = p.get_future();
-  carving::LetGoBeside(Told(&p));
-  ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
-}
 }  // namespace
 
 TEST(SideWork, WhatIsLetGoEndsBesideAndOnlyWithItsLastHolder) {
@@ -47,7 +39,7 @@ TEST(SideWork, WhatIsLetGoEndsBesideAndOnlyWithItsLastHolder) {
     auto f = p.get_future();
     auto held = std::make_shared<Told>(&p);
     carving::LetGoBeside(std::shared_ptr<Told>(held));
-    AfterTheLettingGo();
+    carving::WaitForLettingGo();
     EXPECT_EQ(f.wait_for(0s), std::future_status::timeout);
     held.reset();
     ASSERT_EQ(f.wait_for(0s), std::future_status::ready);

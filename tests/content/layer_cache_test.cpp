@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "carving/destructible_layer.h"
+#include "carving/side_work.h"
 #include "content/art.h"
 #include "content/layer_cache.h"
 #include "content/stages.h"
 #include "engine/scene_tree.h"
+#include "screens/clear_popup.h"
 #include "tests/common/game_session.h"
 
 using namespace engine;
@@ -84,9 +86,55 @@ TEST(LayerCache, APictureIsPaintedOnceHoweverItIsAskedFor) {
   tree.RunFrame(1.0 / 60);
 }
 
-// Through the game: while a stage is played the next one and the special
-// candy are painted, so NEXT (or the special candy coming) paints nothing
-// in its frame; a retry finds the stage kept.
+// A stage's three pictures under made-up keys, painted as tiny pictures.
+struct FakeStage {
+  float outline_x;
+  content::LayerKey Key(int which) const { return {100, 2, which, 0.1f, 0.2f, {{outline_x, 0}, {0, 1}, {1, 1}}}; }
+};
+int g_fake_paints = 0;
+ImagePtr FakePicture(const content::LayerKey& key) {
+  return content::LayerPicture(key, [] {
+    ++g_fake_paints;
+    return std::make_shared<Image>(2, 2);
+  });
+}
+
+// The pictures of the two stages used last are kept: the one on show (a
+// retry) and the next; an older stage's go, all three, and are painted again
+// if it comes back. A layer asked for after the next stage was queued (the
+// broken candy) does not push out its own stage's others.
+TEST(LayerCache, KeepsTheStageOnShowAndTheNextAndLetsAnOlderStageGo) {
+  content::ClearLayerCache();
+  g_fake_paints = 0;
+  const FakeStage a{0.1f}, b{0.2f}, c{0.3f};
+  std::weak_ptr<Image> a_inner = FakePicture(a.Key(0));
+  FakePicture(a.Key(1));
+  for (int w = 0; w < 3; ++w) content::PaintLayerAhead(b.Key(w), [] {
+      ++g_fake_paints;
+      return std::make_shared<Image>(2, 2);
+    });
+  FakePicture(a.Key(2));
+  content::WaitForLayersAhead();
+  EXPECT_EQ(g_fake_paints, 6);
+  for (int w = 0; w < 3; ++w) FakePicture(a.Key(w)), FakePicture(b.Key(w));
+  EXPECT_EQ(g_fake_paints, 6) << "both stages kept";
+  EXPECT_FALSE(a_inner.expired());
+
+  FakePicture(c.Key(0));  // a third stage: the least recently used one goes
+  EXPECT_EQ(g_fake_paints, 7);
+  carving::WaitForLettingGo();  // the cache ends what it drops beside the caller
+  EXPECT_TRUE(a_inner.expired()) << "the older stage's picture is still held";
+  for (int w = 0; w < 3; ++w) FakePicture(b.Key(w));
+  EXPECT_EQ(g_fake_paints, 7) << "the stage used last stays";
+  FakePicture(a.Key(1));
+  EXPECT_EQ(g_fake_paints, 8) << "a stage that comes back is painted again";
+  content::ClearLayerCache();
+}
+
+// Through the game: while a stage is played the next one is painted, so
+// NEXT paints nothing in its frame and a retry finds the stage kept; the
+// special candy is painted by the clear that brings it, while its card
+// shows, and not held the stages before.
 TEST(LayerCache, TheGamePaintsTheNextStageAndTheSpecialCandyAhead) {
   content::ClearLayerCache();
   GameSession session("layer-cache");
@@ -94,19 +142,42 @@ TEST(LayerCache, TheGamePaintsTheNextStageAndTheSpecialCandyAhead) {
   session.Run("frames 2\n");
   content::WaitForLayersAhead();
   // The first stage (begun while the scene was built; the first frame takes
-  // over what the worker has not begun), then stage 2 and the special candy:
-  // three pictures each (In, Line, the broken candy under them).
+  // over what the worker has not begun), then stage 2: three pictures each
+  // (In, Line, the broken candy under them).
   const content::LayerCacheCounts first = content::LayerCacheCounters();
-  EXPECT_EQ(first.painted_here + first.painted_ahead, 9);
+  EXPECT_EQ(first.painted_here + first.painted_ahead, 6);
   EXPECT_LE(first.painted_here, 3);
 
-  for (const char* step : {"stage 1\n", "stage special\n", "stage 2\n", "stage 2\n"}) {
-    SCOPED_TRACE(step);
+  // Each new stage paints the one after it, and nothing else: the special
+  // candy is not due.
+  const struct {
+    const char* step;
+    int painted;
+  } steps[] = {{"stage 1\n", 3}, {"stage 2\n", 3}, {"stage 2\n", 0}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
     content::WaitForLayersAhead();
-    const int here = content::LayerCacheCounters().painted_here;
-    session.Run(step);
+    const content::LayerCacheCounts before = content::LayerCacheCounters();
+    session.Run(s.step);
     session.Run("frames 2\n");
-    EXPECT_EQ(content::LayerCacheCounters().painted_here, here) << "a frame painted a stage";
+    EXPECT_EQ(content::LayerCacheCounters().painted_here, before.painted_here) << "a frame painted a stage";
+    content::WaitForLayersAhead();
+    EXPECT_EQ(content::LayerCacheCounters().painted_ahead, before.painted_ahead + s.painted);
   }
+
+  // One first clear short of the special candy: this clear brings it.
+  session.Game().Data.SpecialCount = kSpecialClears - 1;
+  const content::LayerCacheCounts playing = content::LayerCacheCounters();
+  session.Run("autoplay\nseconds 5\n");
+  content::WaitForLayersAhead();
+  const content::LayerCacheCounts cleared = content::LayerCacheCounters();
+  EXPECT_EQ(cleared.painted_here, playing.painted_here);
+  EXPECT_EQ(cleared.painted_ahead, playing.painted_ahead + 3) << "the special candy's three pictures, painted ahead";
+  session.Run("tap ClearPopup/NextObj\nframes 2\n");
+  EXPECT_TRUE(session.Game().IsSpecial());
+  EXPECT_EQ(content::LayerCacheCounters().painted_here, cleared.painted_here) << "the special candy's frame painted it";
+  // The special candy paints the stage after it; its painter reads the
+  // candy's disc, which must outlast it.
+  content::WaitForLayersAhead();
   session.Stop();
 }

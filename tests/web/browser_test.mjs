@@ -243,6 +243,14 @@ try {
   const kept = await page.evaluate(() => [window.dalgona.picturesRead, window.dalgona.picturesUsed]);
   check("a repeat visit draws the candy from pictures kept by the last one", kept[1] >= 5,
         `${kept[0]} read, ${kept[1]} used`);
+  // Where the page can start no worker, it reads the kept pictures itself.
+  const noWorker = await page.evaluateOnNewDocument(() => { delete window.Worker; });
+  await page.reload({ waitUntil: "load" });
+  await waitForFirstFrame(page);
+  const keptHere = await page.evaluate(() => [typeof Worker, window.dalgona.picturesRead, window.dalgona.picturesUsed]);
+  await page.removeScriptToEvaluateOnNewDocument(noWorker.identifier);
+  check("without workers the page reads the kept pictures itself", keptHere[0] === "undefined" && keptHere[2] >= 5,
+        `Worker ${keptHere[0]}, ${keptHere[1]} read, ${keptHere[2]} used`);
   // Kept pictures that are not what they say (a damaged store): the game
   // starts all the same and paints them.
   const damagedCount = await page.evaluate(async () => {

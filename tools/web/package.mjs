@@ -30,7 +30,7 @@ const put = (name, bytes) => { writeFileSync(join(siteDir, name), bytes); return
 
 // The game itself.
 const files = {};
-for (const name of ["dalgona.js", "dalgona.wasm", "dalgona.data"]) {
+for (const name of ["dalgona.js", "dalgona.wasm"]) {
   const bytes = readFileSync(join(appDir, name));
   files[name] = { url: put(hashedName(name, bytes), bytes), size: bytes.length };
 }
@@ -81,8 +81,7 @@ const fill = (text, values) => text.replace(/__([A-Z0-9]+)__/g, (all, key) => {
 const page = fill(readFileSync(join(webSource, "index.html"), "utf8"), {
   JS: files["dalgona.js"].url,
   WASM: files["dalgona.wasm"].url,
-  DATA: files["dalgona.data"].url,
-  FILES: JSON.stringify({ wasm: files["dalgona.wasm"], data: files["dalgona.data"] }),
+  FILES: JSON.stringify({ wasm: files["dalgona.wasm"] }),
   ICON180: icons["icon-180.png"],
   ICON32: icons["icon-32.png"],
   BACKGROUND: background,
@@ -91,8 +90,7 @@ put("index.html", page);
 
 // The worker's version is the build's: any change to what it caches makes a
 // new worker, and with it a new cache.
-const shell = ["./", files["dalgona.js"].url, files["dalgona.wasm"].url, files["dalgona.data"].url,
-               "manifest.webmanifest", "favicon.ico"];
+const shell = ["./", files["dalgona.js"].url, files["dalgona.wasm"].url, "manifest.webmanifest", "favicon.ico"];
 const version = hashOf(Buffer.from(page + JSON.stringify(manifest) + shell.join("\n")));
 put("sw.js", fill(readFileSync(join(webSource, "sw.js"), "utf8"), { VERSION: version, SHELL: JSON.stringify(shell) }));
 
