@@ -61,22 +61,24 @@ Sprite Needle(Color shaft, Color accent) {
   return MakeSprite(img, h / 2.5f, {0.5f, 0.0f}, "needle");
 }
 
+// A plate `n` pixels across, drawn for 640 and scaled: the play screen's
+// (640, under the candy) and the shop's (kPlateIconPixels, in a cell).
 // Painted when first shown: a session shows a plate or two of the twelve.
-Sprite Plate(Color rim, Color face, int pattern) {
-  const int n = 640;
+Sprite Plate(Color rim, Color face, int pattern, int n) {
   auto img = Later(n, n, [=](Image& out) {
+    const float k = n / 640.f;
     Vec2 c{n / 2.f, n / 2.f};
-    FillCircle(out, c, n / 2.f - 2, rim);
-    FillCircle(out, c, n / 2.f - 34, face);
+    FillCircle(out, c, n / 2.f - 2 * k, rim);
+    FillCircle(out, c, n / 2.f - 34 * k, face);
     for (int i = 0; i < 12 && pattern > 0; ++i) {
       float a = 2 * kPi * i / 12;
-      Vec2 p = c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 18);
-      if (pattern == 1) FillCircle(out, p, 7, {1, 1, 1, 0.6f});
-      else Stroke(out, p, c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 2), 5, {1, 1, 1, 0.5f});
+      Vec2 p = c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 18 * k);
+      if (pattern == 1) FillCircle(out, p, 7 * k, {1, 1, 1, 0.6f});
+      else Stroke(out, p, c + Vec2{std::cos(a), std::sin(a)} * (n / 2.f - 2 * k), 5 * k, {1, 1, 1, 0.5f});
     }
-    Ring(out, c, n / 2.f - 36, 4, {0, 0, 0, 0.12f});
+    Ring(out, c, n / 2.f - 36 * k, 4 * k, {0, 0, 0, 0.12f});
   });
-  return MakeSprite(img, 123, {0.5f, 0.5f}, "plate");  // 5.2 world units across
+  return MakeSprite(img, 123 * n / 640.f, {0.5f, 0.5f}, "plate");  // 5.2 world units across
 }
 
 Sprite TimerBack(Color fill, Color edge) {
@@ -289,7 +291,8 @@ Art MakeArt() {
   for (int i = 0; i < 12; ++i) {
     Color rim{faces[i].r * 0.8f, faces[i].g * 0.8f, faces[i].b * 0.8f, 1};
     if (i >= 9) rim = {0.95f, 0.8f, 0.3f, 1};  // advert plates have a gold rim
-    a.plates.push_back(Plate(rim, faces[i], i % 3));
+    a.plates.push_back(Plate(rim, faces[i], i % 3, 640));
+    a.plate_icons.push_back(Plate(rim, faces[i], i % 3, kPlateIconPixels));
   }
   const Color timer_fill[6] = {{0.15f, 0.15f, 0.2f, 1}, {0.35f, 0.1f, 0.15f, 1}, {0.1f, 0.25f, 0.4f, 1},
                                {0.12f, 0.32f, 0.18f, 1}, {0.4f, 0.25f, 0.05f, 1}, {0.3f, 0.12f, 0.4f, 1}};
@@ -346,6 +349,12 @@ Art FlatArt() {
   };
   for (int i = 0; i < 8; ++i) a.needles.push_back(flat(120, {0.5f, 0}, "needle"));
   for (int i = 0; i < 12; ++i) a.plates.push_back(flat(123, {0.5f, 0.5f}, "plate"));
+  // Smaller than the plates, as the game's are.
+  for (int i = 0; i < 12; ++i) {
+    Sprite icon = flat(123, {0.5f, 0.5f}, "plate");
+    icon.image = std::make_shared<Image>(2, 2, Color{icon.image->rgba[0] / 255.f, 0.5f, 0.5f, 1});
+    a.plate_icons.push_back(std::move(icon));
+  }
   for (int i = 0; i < 6; ++i) a.timers.push_back(flat(100, {0.5f, 0.5f}, "timer"));
   for (int d = 0; d < 10; ++d) a.digits.push_back(flat(100, {0.5f, 0.5f}, "digit " + std::to_string(d)));
   a.colon = flat(100, {0.5f, 0.5f}, "colon");

@@ -7,9 +7,17 @@
 
 namespace content {
 
+// Side of the shop's plate pictures: a cell shows a plate 128 logical pixels
+// across, so this stays sharp in a window up to twice the logical size (a
+// phone's screen is about 1.2 times it).
+inline constexpr int kPlateIconPixels = 256;
+
 struct Art {
   std::vector<engine::Sprite> needles;  // needle skins (world sprites)
   std::vector<engine::Sprite> plates;   // plate skins: 0..8 for gems, 9.. by advert
+  // The same plates painted small, for the shop's cells: twelve shown at
+  // once, 640 pixels each would be 20 MB.
+  std::vector<engine::Sprite> plate_icons;
   std::vector<engine::Sprite> timers;   // countdown backgrounds
   std::vector<engine::Sprite> digits;   // 0..9, white, tinted by the countdown
   engine::Sprite colon;

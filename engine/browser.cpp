@@ -117,7 +117,16 @@ void SyncStorage(Page& p) {
 // renderer keeps the logical layout, so a drag still maps one to one.
 bool CanvasPixels(int& w, int& h) {
   double css_w = 0, css_h = 0;
-  if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS) return false;
+  // The size the page last laid the canvas out at (it watches it): asking
+  // the element instead would lay the page out again, there and then.
+  const int watched = EM_ASM_INT({
+    const size = Module.dalgonaCanvasCss;
+    if (!size) return 0;
+    HEAPF64[$0 >> 3] = size[0];
+    HEAPF64[$1 >> 3] = size[1];
+    return 1;
+  }, &css_w, &css_h);
+  if (!watched && emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS) return false;
   const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
   w = (int)std::lround(css_w * ratio), h = (int)std::lround(css_h * ratio);
   return w > 0 && h > 0;

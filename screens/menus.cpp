@@ -59,6 +59,7 @@ ChooseSkinBox& BuildSkinCell(ScrollSnap& view, int i, const content::Art& art) {
   face.preserve_aspect = false;
   face.raycast_target = true;
   auto& box = n.Add<ChooseSkinBox>();
+  if (i < (int)art.plate_icons.size()) box.PlateIcon = art.plate_icons[i];
   auto& b = n.Add<Button>();
   b.path = path;
   box.btn = &b;

@@ -78,10 +78,14 @@ void ChooseSkinBox::Setting(Skin kind, int _Index, std::function<void()> _act) {
   btn->RemoveAllListeners();
   if (!exists) return;
 
-  const Sprite& s = info.sprites[_Index];
+  // A plate shows from its small picture, at the big one's shown size.
+  const Sprite& skin = info.sprites[_Index];
+  const bool icon = kind == Skin::Plate && PlateIcon.Valid() && skin.Valid();
+  const Sprite& s = icon ? PlateIcon : skin;
+  const float scale = icon ? info.scale * skin.image->width / s.image->width : info.scale;
   Image->sprite = s;
   Image->node().local_position = {0, 0, 0};
-  Image->node().local_scale = {info.scale, info.scale, info.scale};
+  Image->node().local_scale = {scale, scale, scale};
   if (auto* r = Image->node().Get<UiRect>(); r && s.Valid()) {
     r->anchored_position = {0, 0};
     r->size_delta = {(float)s.image->width, (float)s.image->height};

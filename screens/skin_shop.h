@@ -27,6 +27,7 @@ class ChooseSkinBox : public engine::ComponentOf<ChooseSkinBox> {
   engine::Ref<engine::Button> btn;
   engine::NodeRef InUse;  // frame round the skin being used
   engine::Ref<engine::Text> Face;  // "2:00" over a timer skin
+  engine::Sprite PlateIcon;  // its plate painted at the cell's size, when there is one
 
   // `_act` (may be empty) runs after each press of the cell.
   void SettingNeedle(int _Index, std::function<void()> _act);

@@ -167,6 +167,27 @@ TEST_F(MenuScreens, PressingANewSkinEquipsItAndClearsItsDotsTheTabsWhenItWasTheL
   EXPECT_TRUE(Record().RedNeedle.empty());
 }
 
+// Twelve plates in the shop are shown from their small pictures, at the
+// size the big ones would show; equipped, the play screen shows the big one.
+TEST_F(MenuScreens, ThePlateTabShowsThePlatesSmallPicturesAtTheirSize) {
+  ASSERT_TRUE(Tap("Hud/ShopBtn"));
+  ASSERT_TRUE(Tap("ChooseSkin_Needle/PlateTab"));
+  ASSERT_EQ(ShopView()["tab"], "plate");
+  const content::Art& art = Art();
+  ASSERT_EQ(art.plate_icons.size(), Game().PlateImages.size());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const engine::UiImage& shown = *Shop().Boxes[i]->Image;
+    EXPECT_EQ(shown.sprite.image, art.plate_icons[i].image);
+    ASSERT_LT(art.plate_icons[i].image->width, Game().PlateImages[i].image->width);
+    const auto* rect = shown.node().Get<engine::UiRect>();
+    ASSERT_NE(rect, nullptr);
+    EXPECT_FLOAT_EQ(rect->size_delta.x * shown.node().local_scale.x, Game().PlateImages[i].image->width * 0.2f);
+  }
+  ASSERT_TRUE(Tap("ChooseSkin_Needle/Boxes/0"));
+  EXPECT_EQ(Game().Plate->sprite.image, Game().PlateImages[0].image);
+}
+
 TEST_F(MenuScreens, ALockedCellShakesItsLockAndEquipsNothing) {
   ASSERT_TRUE(Tap("Hud/ShopBtn"));
   EXPECT_NE(WhyNot("ChooseSkin_Needle/Boxes/2").find("covered by ChooseSkin_Needle/Boxes/2/Lock"), std::string::npos);

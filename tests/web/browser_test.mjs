@@ -320,6 +320,14 @@ try {
   await waitForFirstFrame(sideways.page);
   const card = await sideways.page.$eval("#turn", (e) => ({ shown: getComputedStyle(e).display !== "none", text: e.innerText }));
   check("a landscape phone shows the turn card", card.shown && /Turn your phone upright/.test(card.text), JSON.stringify(card));
+  // Turned upright, the game draws at the canvas's new size.
+  await sideways.page.setViewport(phone);
+  const followed = await sideways.page.waitForFunction(() => {
+    const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+    return r.width < r.height && Math.abs(c.width - r.width * devicePixelRatio) <= 1 && Math.abs(c.height - r.height * devicePixelRatio) <= 1;
+  }, { timeout: patience, polling: 50 }).then(() => true, () => false);
+  const turned = await sideways.page.$eval("#canvas", (c) => `${c.width}x${c.height} pixels for ${c.getBoundingClientRect().width.toFixed(1)}x${c.getBoundingClientRect().height.toFixed(1)} CSS`);
+  check("turned upright, the canvas's backing store follows its new size", followed, turned);
   const desk = await open({ width: 1280, height: 720, deviceScaleFactor: 1 });
   await desk.page.goto(url, { waitUntil: "load" });
   await waitForFirstFrame(desk.page);
