@@ -1,44 +1,51 @@
 #include "engine/layer_stack.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace engine {
 
 void FlattenLayers(const std::vector<const Image*>& layers, Image& out, IntRect r) {
   r = r.Clamped(out.width, out.height);
   const int n = (int)layers.size();
+  if (r.Empty() || n == 0) return;
+  // Each layer's row at the rect's left edge.
+  std::vector<const uint8_t*> rows(n);
   for (int y = r.y0; y < r.y1; ++y) {
-    for (int x = r.x0; x < r.x1; ++x) {
+    for (int k = 0; k < n; ++k) rows[k] = layers[k]->Pixel(r.x0, y);
+    uint8_t* d = out.Pixel(r.x0, y);
+    for (int x = r.x0; x < r.x1; ++x, d += 4) {
+      const size_t at = (size_t)(x - r.x0) * 4;
       // The highest opaque pixel hides everything under it.
       int first = 0;
       for (int k = n - 1; k >= 0; --k)
-        if (layers[k]->Alpha(x, y) == 255) {
+        if (rows[k][at + 3] == 255) {
           first = k;
           break;
         }
-      uint8_t* d = out.Pixel(x, y);
-      if (layers[first]->Alpha(x, y) == 255) {
+      if (rows[first][at + 3] == 255) {
         // Opaque: the layers' colour itself, each blended on in 8 bits as a
         // software screen rounds, so the flattened pixel is the same.
-        const uint8_t* s = layers[first]->Pixel(x, y);
-        int c[3] = {s[0], s[1], s[2]};
+        const uint8_t* s = rows[first] + at;
+        int c0 = s[0], c1 = s[1], c2 = s[2];
         for (int k = first + 1; k < n; ++k) {
-          const uint8_t* t = layers[k]->Pixel(x, y);
-          if (t[3] == 0) continue;
-          for (int ch = 0; ch < 3; ++ch) {
-            unsigned v = (unsigned)((t[ch] - c[ch]) * t[3] + ((c[ch] << 8) - c[ch])) & 0xffff;
+          const uint8_t* t = rows[k] + at;
+          const int a = t[3];
+          if (a == 0) continue;
+          auto blend = [a](int over, int under) {
+            unsigned v = (unsigned)((over - under) * a + ((under << 8) - under)) & 0xffff;
             v += 1;
             v += v >> 8;
-            c[ch] = (int)((v >> 8) & 0xff);
-          }
+            return (int)((v >> 8) & 0xff);
+          };
+          c0 = blend(t[0], c0), c1 = blend(t[1], c1), c2 = blend(t[2], c2);
         }
-        d[0] = (uint8_t)c[0], d[1] = (uint8_t)c[1], d[2] = (uint8_t)c[2], d[3] = 255;
+        d[0] = (uint8_t)c0, d[1] = (uint8_t)c1, d[2] = (uint8_t)c2, d[3] = 255;
         continue;
       }
       // Premultiplied colour and coverage, blended bottom up.
       float pr = 0, pg = 0, pb = 0, pa = 0;
       for (int k = first; k < n; ++k) {
-        const uint8_t* s = layers[k]->Pixel(x, y);
+        const uint8_t* s = rows[k] + at;
         if (s[3] == 0) continue;
         const float a = s[3] / 255.f, keep = 1 - a;
         pr = s[0] * a + pr * keep;
@@ -50,7 +57,8 @@ void FlattenLayers(const std::vector<const Image*>& layers, Image& out, IntRect 
         d[0] = d[1] = d[2] = d[3] = 0;
         continue;
       }
-      auto byte = [](float v) { return (uint8_t)std::lround(std::clamp(v, 0.f, 255.f)); };
+      // Rounded half up, as lround does for these (never negative) values.
+      auto byte = [](float v) { return (uint8_t)(std::clamp((double)v, 0.0, 255.0) + 0.5); };
       d[0] = byte(pr / pa);
       d[1] = byte(pg / pa);
       d[2] = byte(pb / pa);

@@ -4,11 +4,17 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <thread>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
+#include "engine/aside.h"
 #include "engine/layer_stack.h"
 #include "engine/log.h"
 #include "engine/picture_reduce.h"
@@ -318,29 +324,27 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
     op.dst = {std::round(dst.x * sx) / sx, std::round(dst.y * sy) / sy, tw / sx, th / sy};
     op.nearest = true;
   };
+  // A picture not painted yet is painted with the frame's others at its
+  // end, side by side (a tab of new skins, a card's pictures).
+  const bool pending = img && recording_ && img->Pending();
   if (img && upright && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1 && img->width * img->height >= kReduceFromPx &&
       out_w <= kReduceBelow * img->width && out_h <= kReduceBelow * img->height && out_w >= 1 && out_h >= 1) {
     const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
-    const Tex* t = SteadySize(img->uid, tw, th) ? ReducedTextureFor(*img, tw, th) : nullptr;
-    if (t) {
-      op.tex = t->tex;
-      op.shows = img->uid;
-      op.version = t->serial;
+    const bool later = pending && !HasTexture(*img, tw, th);
+    if (SteadySize(img->uid, tw, th) && (later || WithTexture(op, *img, tw, th))) {
       op.flip = true;
       snap(tw, th);
       Submit(op);
+      if (later) unpainted_.push_back({ops_.size() - 1, img, tw, th});
       return;
     }
   }
-  const Tex* t = img ? TextureFor(*img) : nullptr;
-  op.tex = t ? t->tex : nullptr;
-  if (!op.tex) {
+  const bool later = pending && !HasTexture(*img, 0, 0);
+  if (!img || (!later && !WithTexture(op, *img, 0, 0))) {
     // A turned quad without a picture is drawn as its upright box.
     Submit(op);
     return;
   }
-  op.shows = img->uid;
-  op.version = img->version;
   op.angle = angle;
   // Texture row 0 is the image's bottom row: flipping puts it at the bottom.
   op.flip = true;
@@ -350,6 +354,64 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   if (upright && std::abs(out_w - (float)op.src.w) < 0.01f && std::abs(out_h - (float)op.src.h) < 0.01f)
     snap(op.src.w, op.src.h);
   Submit(op);
+  if (later) unpainted_.push_back({ops_.size() - 1, img, 0, 0});
+}
+
+bool Renderer::HasTexture(const Image& img, int w, int h) const {
+  if (w > 0) {
+    auto it = reduced_.find({img.uid, w, h});
+    return it != reduced_.end() && it->second.version == img.version && !it->second.sampled;
+  }
+  auto it = textures_.find(img.uid);
+  return it != textures_.end() && it->second.version == img.version && it->second.w == img.width &&
+         it->second.h == img.height;
+}
+
+bool Renderer::WithTexture(Op& op, const Image& img, int w, int h) {
+  const Tex* t = w > 0 ? ReducedTextureFor(img, w, h) : TextureFor(img);
+  if (!t) return false;
+  op.tex = t->tex;
+  op.shows = img.uid;
+  op.version = w > 0 ? t->serial : img.version;
+  return true;
+}
+
+namespace {
+// The cores this process may run on.
+int UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return (int)std::max(1u, std::thread::hardware_concurrency());
+}
+}  // namespace
+
+void Renderer::PaintUnpainted() {
+  if (unpainted_.empty()) return;
+  std::vector<const Image*> pictures;
+  for (const Unpainted& u : unpainted_) pictures.push_back(u.img);
+  std::sort(pictures.begin(), pictures.end());
+  pictures.erase(std::unique(pictures.begin(), pictures.end()), pictures.end());
+  // Each picture's painter paints only it; the frame's pictures go to as
+  // many hands as there are cores, the biggest first.
+  std::sort(pictures.begin(), pictures.end(),
+            [](const Image* a, const Image* b) { return (long long)a->width * a->height > (long long)b->width * b->height; });
+  std::atomic<size_t> next{0};
+  auto paint = [&] {
+    for (size_t i; (i = next++) < pictures.size();) pictures[i]->PaintPending();
+  };
+  const int hands = std::min((int)pictures.size(), std::min(UsableCores(), 4));
+  std::vector<std::future<void>> others;
+  for (int k = 1; k < hands; ++k) others.push_back(StartAside(paint));
+  paint();
+  for (auto& o : others) o.get();
+  // Their textures, in the order they were drawn; one that cannot be made draws nothing.
+  std::vector<size_t> failed;
+  for (const Unpainted& u : unpainted_)
+    if (!WithTexture(ops_[u.op], *u.img, u.w, u.h)) failed.push_back(u.op);
+  unpainted_.clear();
+  for (auto it = failed.rbegin(); it != failed.rend(); ++it) ops_.erase(ops_.begin() + (long)*it);
 }
 
 void Renderer::DrawImage(const Image& img, Rect d, Color tint, Rect uv) {
@@ -449,7 +511,14 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
   const Image& bottom = *sprites[0]->sprite.image;
   IntRect changed;
   if (st.layers.size() != sprites.size() || st.picture.width != bottom.width || st.picture.height != bottom.height) {
-    st.picture = Image(bottom.width, bottom.height);
+    // Every pixel is flattened anew: a gone stack's pixels serve, if it
+    // was this size, instead of fresh pages.
+    st.picture = Image();
+    st.picture.width = bottom.width;
+    st.picture.height = bottom.height;
+    if (spare_px_.size() == (size_t)bottom.width * bottom.height * 4) st.picture.rgba = std::move(spare_px_);
+    else st.picture.rgba.assign((size_t)bottom.width * bottom.height * 4, 0);
+    spare_px_ = {};
     st.layers.assign(sprites.size(), {});
     changed = {0, 0, bottom.width, bottom.height};
   }
@@ -457,6 +526,7 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
   for (size_t i = 0; i < sprites.size(); ++i) {
     const Image& l = *sprites[i]->sprite.image;
     l.PaintPending();
+    l.MarkOnScreen();  // its end is told, and the stack goes with it
     layers.push_back(&l);
     auto& [uid, version] = st.layers[i];
     // A copy of what was flattened (a layer's own copy at its first cut) has
@@ -721,6 +791,10 @@ void Renderer::DrawScene(SceneTree& tree) {
   ++frame_;
   counts_ = {};
   reduced_src_px_ = 0;
+  // What the game let go of since the last frame goes before this one is
+  // drawn: a stage's candy, a closed screen's pictures, the stacks they were
+  // in; a new stack may then take a gone one's pixels.
+  ForgetGone();
   Camera* cam = Camera::Main();
   SDL_Color bg = ToSdl(cam ? cam->background : Color::Black());
   // The clear paints the letterbox too: black bars, unless there are none.
@@ -736,18 +810,46 @@ void Renderer::DrawScene(SceneTree& tree) {
   DrawUi(tree);
   for (Overlay* o : tree.Overlays())
     if (o->Visible()) o->Draw(*this);
+  PaintUnpainted();
   recording_ = false;
   DrawOps(clear);
   last_counts_ = counts_;
-  // The textures of pictures that are gone (a stage's candy, a closed
-  // screen's) go with them; the rest are let go once nothing drew them for a while.
-  for (uint64_t uid : TakeGonePictures()) Forget(uid);
+  spare_px_ = {};  // not taken this frame: nothing will
+  // A picture drawn at its shown size this frame no longer needs the whole
+  // texture that stood in while its size moved (a card popping in): it goes
+  // now, not kept idle in the place of pictures a screen will show again.
+  for (const auto& [key, t] : reduced_) {
+    if (t.last_used != frame_) continue;
+    auto it = textures_.find(std::get<0>(key));
+    if (it == textures_.end() || it->second.last_used == frame_) continue;
+    SDL_DestroyTexture(it->second.tex);
+    textures_.erase(it);
+  }
+  // Textures are let go once nothing drew them for a while.
   const uint64_t idle = IdleCutoff();
   EvictUnused(textures_, idle);
   EvictUnused(reduced_, idle);
   EvictUnused(text_cache_, idle);
   EvictUnused(stacks_, frame_ > kEvictAfterFrames ? frame_ - kEvictAfterFrames : 0);
   EvictUnused(sizes_, frame_ > 1 ? frame_ - 1 : 0);
+}
+
+void Renderer::ForgetGone() {
+  std::vector<uint64_t> gone = TakeGonePictures();
+  if (gone.empty()) return;
+  std::sort(gone.begin(), gone.end());
+  auto is_gone = [&gone](uint64_t uid) { return std::binary_search(gone.begin(), gone.end(), uid); };
+  for (auto it = stacks_.begin(); it != stacks_.end();) {
+    const auto& layers = it->second.layers;
+    if (std::none_of(layers.begin(), layers.end(), [&](const auto& l) { return is_gone(l.first); })) {
+      ++it;
+      continue;
+    }
+    Forget(it->second.picture.uid);
+    spare_px_ = std::move(it->second.picture.rgba);
+    it = stacks_.erase(it);
+  }
+  for (uint64_t uid : gone) Forget(uid);
 }
 
 void Renderer::Forget(uint64_t uid) {

@@ -84,6 +84,14 @@ class Renderer {
     bool Same(const Op& o) const;
   };
   const Tex* TextureFor(const Image& img);
+  // Puts `img`'s texture in `op`: made w x h (w > 0) or whole. False when there is none.
+  bool WithTexture(Op& op, const Image& img, int w, int h);
+  // Whether `img` is up at that size (0: whole) as it is now: a picture that
+  // gave up its pixels then needs none.
+  bool HasTexture(const Image& img, int w, int h) const;
+  // Paints the frame's pictures that were not painted yet, side by side,
+  // and puts their textures in the draws that wait for them.
+  void PaintUnpainted();
   // `img` made w x h output pixels (smaller than it is), kept up to date with it.
   const Tex* ReducedTextureFor(const Image& img, int w, int h);
   // Whether a picture shown smaller at w x h holds that size: drawn last
@@ -102,6 +110,9 @@ class Renderer {
   uint64_t IdleCutoff() const;
   // Drops the textures made of the picture `uid`, which is gone.
   void Forget(uint64_t uid);
+  // Drops what is made of pictures gone since the last call: their
+  // textures, and the stacks any of them was in.
+  void ForgetGone();
   void DrawWorld(SceneTree& tree);
   // The pictures of `sprites` (bottom first, one size) as one, kept up to
   // date with the parts of them that changed.
@@ -144,6 +155,7 @@ class Renderer {
     uint64_t last_used = 0;
   };
   std::map<std::vector<uint64_t>, Stack> stacks_;  // by the sprites' serials
+  std::vector<uint8_t> spare_px_;  // a stack's pixels, gone this frame
   uint64_t frame_ = 0;
   uint64_t tex_serial_ = 0;
   double reduced_src_px_ = 0;  // source pixels made smaller whole this frame
@@ -151,6 +163,12 @@ class Renderer {
   DrawCounts counts_, last_counts_;
 
   bool recording_ = false;
+  struct Unpainted {
+    size_t op;  // in ops_
+    const Image* img;
+    int w, h;  // made this size; 0: whole
+  };
+  std::vector<Unpainted> unpainted_;
   std::vector<Op> ops_, last_ops_;  // this frame's draws, and the last one's
   SDL_Color last_clear_{};
   SDL_Rect clip_{};  // what new draws are clipped to, when clipped_

@@ -43,10 +43,24 @@ void BM_ReducePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_ReducePicture)->Args({528, 461})->Args({640, 500})->Args({640, 64})->Unit(benchmark::kMillisecond);
 
-// Five candy layers flattened whole.
+// Clear but for a translucent band across the middle: a layer over the
+// candy that shows only along its line.
+Image Band(int size, uint32_t seed) {
+  Image img(size, size);
+  uint32_t v = seed;
+  for (int y = size * 2 / 5; y < size * 3 / 5; ++y)
+    for (int x = 0; x < size; ++x) {
+      uint8_t* p = img.Pixel(x, y);
+      for (int k = 0; k < 4; ++k) p[k] = (uint8_t)((v = v * 1664525u + 1013904223u) >> 24);
+    }
+  return img;
+}
+
+// Five candy layers flattened whole: three discs, two mostly clear over them.
 void BM_FlattenLayers(benchmark::State& state) {
   std::vector<Image> layers;
-  for (uint32_t i = 0; i < 5; ++i) layers.push_back(Disc(528, i + 1));
+  for (uint32_t i = 0; i < 3; ++i) layers.push_back(Disc(528, i + 1));
+  for (uint32_t i = 3; i < 5; ++i) layers.push_back(Band(528, i + 1));
   std::vector<const Image*> ptrs;
   for (const Image& l : layers) ptrs.push_back(&l);
   Image out(528, 528);

@@ -92,50 +92,73 @@ ImagePtr Gradient(int seed) {
 }
 
 
-TEST(FlattenLayers, ASceneOfStackedSpritesLooksAsEachDrawnInTurnAndFollowsCuts) {
+// Three stacked sprites of the same size at the same place, as the candy's layers.
+struct Stacked {
   SceneTree tree;
-  Node& cam_node = tree.CreateNode("Camera");
-  cam_node.local_position = {0, 0, -10};
-  auto& cam = cam_node.Add<Camera>();
+  Camera* cam = nullptr;
   std::vector<SpriteRenderer*> sprites;
-  for (int i = 0; i < 3; ++i) {
-    auto& sr = tree.CreateNode("Layer " + std::to_string(i)).Add<SpriteRenderer>();
-    sr.sprite.image = Gradient(i);
-    sr.sprite.pixels_per_unit = 20;
-    sr.sorting_order = i;
-    sprites.push_back(&sr);
+  Stacked() {
+    Node& cam_node = tree.CreateNode("Camera");
+    cam_node.local_position = {0, 0, -10};
+    cam = &cam_node.Add<Camera>();
+    for (int i = 0; i < 3; ++i) {
+      auto& sr = tree.CreateNode("Layer " + std::to_string(i)).Add<SpriteRenderer>();
+      sr.sprite.image = Gradient(i);
+      sr.sprite.pixels_per_unit = 20;
+      sr.sorting_order = i;
+      sprites.push_back(&sr);
+    }
+    tree.RunFrame(1 / 60.0);
   }
-  tree.RunFrame(1 / 60.0);
+  // What drawing the sprites one by one gives: the same quads, in turn.
+  void DrawEach(Renderer& reference, SDL_Renderer* r) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    reference.FillRect({0, 0, (float)kScreenWidth, (float)kScreenHeight}, cam->background);
+    for (SpriteRenderer* sr : sprites) {
+      Vec2 size = sr->sprite.WorldSize();
+      Vec2 lo = cam->WorldToScreen({-size.x / 2, -size.y / 2, 0}), hi = cam->WorldToScreen({size.x / 2, size.y / 2, 0});
+      reference.DrawImage(*sr->sprite.image, {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, Color::White());
+    }
+  }
+};
+
+TEST(FlattenLayers, ASceneOfStackedSpritesLooksAsEachDrawnInTurnAndFollowsCuts) {
+  Stacked s;
   SoftwareScreen flat, each;
   ASSERT_TRUE(flat.r && each.r);
   Renderer scene(flat.r), reference(each.r);
-
-  auto draw_each = [&] {
-    // What drawing the sprites one by one gives: the same quads, in turn.
-    Color bg = cam.background;
-    SDL_SetRenderDrawColor(each.r, 0, 0, 0, 255);
-    SDL_RenderClear(each.r);
-    reference.FillRect({0, 0, (float)kScreenWidth, (float)kScreenHeight}, bg);
-    for (SpriteRenderer* sr : sprites) {
-      Vec2 size = sr->sprite.WorldSize();
-      Vec2 lo = cam.WorldToScreen({-size.x / 2, -size.y / 2, 0}), hi = cam.WorldToScreen({size.x / 2, size.y / 2, 0});
-      reference.DrawImage(*sr->sprite.image, {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, Color::White());
-    }
-  };
-  scene.DrawScene(tree);
-  draw_each();
+  scene.DrawScene(s.tree);
+  s.DrawEach(reference, each.r);
   EXPECT_LE(MaxDifference(flat, each), 2);
   EXPECT_EQ(scene.Counts().calls, 1) << "one picture for the three layers, on the clear";
 
   // A cut through the top two layers: the flattened picture follows it.
   for (int k : {1, 2}) {
-    Image& img = *sprites[k]->sprite.image;
+    Image& img = *s.sprites[k]->sprite.image;
     for (int y = 10; y < 20; ++y)
       for (int x = 5; x < 40; ++x) img.Pixel(x, y)[3] = 0;
     img.MarkChanged({5, 10, 40, 20});
   }
-  scene.DrawScene(tree);
-  draw_each();
+  scene.DrawScene(s.tree);
+  s.DrawEach(reference, each.r);
+  EXPECT_LE(MaxDifference(flat, each), 2);
+}
+
+TEST(FlattenLayers, AStackGoesInTheFrameItsLayersGoAndTheNextLooksAsEachDrawn) {
+  Stacked s;
+  SoftwareScreen flat, each;
+  ASSERT_TRUE(flat.r && each.r);
+  Renderer scene(flat.r), reference(each.r);
+  scene.DrawScene(s.tree);
+  TakeGonePictures();  // what earlier tests left
+  // A new candy in the old one's place: its layers are new pictures, and
+  // the old ones are gone with it.
+  for (int i = 0; i < 3; ++i) s.sprites[i]->sprite.image = Gradient(i + 3);
+  s.tree.RunFrame(1 / 60.0);
+  scene.DrawScene(s.tree);
+  EXPECT_FALSE(TakeGonePictures().empty()) << "the old stack's flattened picture went in that frame";
+  s.DrawEach(reference, each.r);
   EXPECT_LE(MaxDifference(flat, each), 2);
 }
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <tuple>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -372,4 +374,105 @@ TEST(ReducePicture, APictureWhoseSizeMovesIsNotMadeAnewAtEachSizeAndIsOnceItHold
   EXPECT_TRUE(shows_reduction(popping, *img)) << "held still, it shows its reduction";
   EXPECT_TRUE(shows_reduction(big, *twice));
   EXPECT_TRUE(shows_reduction(small, *twice));
+}
+
+TEST(ReducePicture, APoppedCardsStandInDoesNotPushOutWhatAScreenShowsAgain) {
+  SoftwareScreen screen;
+  ASSERT_TRUE(screen.r) << SDL_GetError();
+  const auto owned = FilteringRenderer(screen.r);
+  Renderer& renderer = *owned;
+  SceneTree tree;
+  Node& canvas = CanvasScene(tree);
+  // A plate under the play, and a big card that pops in over it: while its
+  // size moves the card is drawn from its whole texture (4.8 MB), more than
+  // the idle textures kept.
+  auto plate = std::make_shared<Image>(OpaqueNoise(640, 640, 1));
+  Node& plate_node = Picture(canvas, "Plate", Sprite{plate}, {0, 0}, {500, 500}).node();
+  auto card = std::make_shared<Image>(OpaqueNoise(1100, 1100, 2));
+  Node& card_node = Picture(canvas, "Card", Sprite{card}, {0, 0}, {600, 600}).node();
+  UiRect& card_rect = *card_node.Get<UiRect>();
+  auto frame = [&] {
+    tree.RunFrame(1 / 60.0);
+    renderer.DrawScene(tree);
+    return renderer.Counts().uploaded_px;
+  };
+  card_node.SetActive(false);
+  frame();
+  frame();
+  plate_node.SetActive(false);  // covered: not drawn
+  card_node.SetActive(true);
+  for (int i = 0; i < 12; ++i) {
+    card_rect.size_delta = {600.f + 30 * i, 600.f + 30 * i};
+    frame();
+  }
+  for (int i = 0; i < 5; ++i) frame();  // the card holds still
+  card_node.SetActive(false);
+  plate_node.SetActive(true);
+  EXPECT_EQ(frame(), 0) << "the plate comes back without being made again";
+}
+
+TEST(ReducePicture, PicturesFirstShownTogetherArePaintedOnceEachAndLookAsIfPaintedInTurn) {
+  // A tab of new skins: pictures painted when first drawn, some shown
+  // smaller than made, one twice, overlapping in a known order.
+  constexpr int kCount = 7;
+  std::atomic<int> paints{0};
+  auto painter = [&paints](int i) {
+    return [&paints, i](Image& img) {
+      ++paints;
+      uint32_t v = 77 + i;
+      for (auto& b : img.rgba) b = (uint8_t)((v = v * 1664525u + 1013904223u) >> 24);
+      for (size_t k = 3; k < img.rgba.size(); k += 4) img.rgba[k] = (uint8_t)(128 + 16 * i);
+    };
+  };
+  SoftwareScreen later_screen, at_once_screen;
+  ASSERT_TRUE(later_screen.r && at_once_screen.r) << SDL_GetError();
+  const auto later_owned = FilteringRenderer(later_screen.r), at_once_owned = FilteringRenderer(at_once_screen.r);
+  SceneTree later_tree, at_once_tree;
+  Node& later = CanvasScene(later_tree);
+  Node& at_once = CanvasScene(at_once_tree);
+  for (int i = 0; i < kCount; ++i) {
+    const int size = 200 + 40 * i;
+    auto pending = Image::PaintedWhenDrawn(size, size, painter(i));
+    auto painted = std::make_shared<Image>(size, size);
+    painter(i)(*painted);
+    const Vec2 at{-300.f + 90 * i, -200.f + 60 * i}, shown{150.f + 30 * i, 150.f + 30 * i};
+    Picture(later, "P" + std::to_string(i), Sprite{pending}, at, shown);
+    Picture(at_once, "P" + std::to_string(i), Sprite{painted}, at, shown);
+    if (i == 3) {
+      Picture(later, "Again", Sprite{pending}, {300, 500}, {size * 1.f, size * 1.f});
+      Picture(at_once, "Again", Sprite{painted}, {300, 500}, {size * 1.f, size * 1.f});
+    }
+  }
+  paints = 0;
+  for (auto [tree, renderer, screen] : {std::tuple{&later_tree, later_owned.get(), &later_screen},
+                                        std::tuple{&at_once_tree, at_once_owned.get(), &at_once_screen}}) {
+    tree->RunFrame(1 / 60.0);
+    SDL_SetRenderDrawColor(screen->r, 0, 0, 0, 255);
+    SDL_RenderClear(screen->r);
+    renderer->DrawScene(*tree);
+    SDL_RenderPresent(screen->r);
+  }
+  EXPECT_EQ(paints.load(), kCount) << "each picture painted once, the one shown twice too";
+  EXPECT_EQ(MaxDifference(later_screen, at_once_screen), 0);
+}
+
+TEST(ReducePicture, APictureUpOnTheScreenIsNotPaintedAgainToBeDrawnAgain) {
+  SoftwareScreen screen;
+  ASSERT_TRUE(screen.r) << SDL_GetError();
+  const auto owned = FilteringRenderer(screen.r);
+  SceneTree tree;
+  Node& canvas = CanvasScene(tree);
+  int paints = 0;
+  auto paint = [&paints](Image& img) {
+    ++paints;
+    std::fill(img.rgba.begin(), img.rgba.end(), (uint8_t)200);
+  };
+  // Shown smaller than made, and at its size: both give up their pixels once up.
+  Picture(canvas, "Smaller", Sprite{Image::Repaintable(400, 400, paint)}, {-250, 0}, {200, 200});
+  Picture(canvas, "AtSize", Sprite{Image::Repaintable(300, 300, paint)}, {250, 0}, {300, 300});
+  for (int f = 0; f < 4; ++f) {
+    tree.RunFrame(1 / 60.0);
+    owned->DrawScene(tree);
+  }
+  EXPECT_EQ(paints, 2) << "each painted once, for its first frame";
 }
