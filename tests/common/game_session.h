@@ -64,8 +64,10 @@ class GameSession {
     scene_ = BuildSessionScene(*tree_, build_, Art());
     driver_ = std::make_unique<engine::Driver>(*tree_, out_);
   }
+  // The game goes, its saves on disk first (the folder may be removed next).
   void Stop() {
     driver_.reset();
+    if (tree_) engine::FlushWrites();
     tree_.reset();
   }
 
