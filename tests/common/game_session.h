@@ -44,11 +44,8 @@ class GameSession {
     EXPECT_EQ(engine::ApplySettingOverride("save.dir=" + dir_.string()), "");
   }
   ~GameSession() {
-    // Saves are written off the thread: the folder goes once they are on
-    // disk (flushed while the game and its record are still there), or
-    // their files appear while it is being removed.
-    if (tree_) engine::FlushWrites();
     Stop();
+    // A folder that will not go is no reason to end the tests.
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
     engine::ResetAllSettings();
