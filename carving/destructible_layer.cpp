@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "carving/kernels/brush_cut.h"
 #include "carving/kernels/outline.h"
@@ -35,7 +36,10 @@ class SpareBuffers {
   void Give(std::vector<uint8_t>&& b) {
     if (b.capacity() < kSmallest) return;
     std::lock_guard lock(mutex_);
-    if (spare_.size() == kKept) spare_.erase(spare_.begin());
+    if (spare_.size() == kKept) {
+      carving::LetGoBeside(std::move(spare_.front()));
+      spare_.erase(spare_.begin());
+    }
     spare_.push_back(std::move(b));
   }
   // A kept buffer that holds `bytes` with at most an eighth to spare, else a
@@ -115,12 +119,16 @@ void DestructibleLayer::Created() {
 void DestructibleLayer::OnDestroy() {
   tree().LeaveGroup(*this);
   tree().RemoveFrameEndHook(hook_);
-  // A private picture nobody else holds goes to the next candy's cuts.
-  if (!mask_ || shared_) return;
+  // A row of runs per pixel row: hundreds of frees.
+  carving::LetGoBeside(std::exchange(islands_, {}));
+  islands_built_ = false;
+  if (!mask_) return;
   auto* sr = node().Get<SpriteRenderer>();
   if (sr && sr->sprite.image == mask_) sr->sprite.image = nullptr;
-  if (mask_.use_count() == 1) Spares().Give(std::move(mask_->rgba));
-  mask_ = nullptr;
+  // A private picture nobody else holds goes to the next candy's cuts; the
+  // template's may be this layer's to end, when the cache let it go.
+  if (!shared_ && mask_.use_count() == 1) Spares().Give(std::move(mask_->rgba));
+  carving::LetGoBeside(std::move(mask_));
 }
 
 void DestructibleLayer::Build() {

@@ -15,6 +15,7 @@ constexpr int kThreads = 2;
 
 class Worker {
  public:
+  explicit Worker(int threads) : count_(threads) {}
   ~Worker() {
     {
       std::lock_guard lock(mutex_);
@@ -29,7 +30,7 @@ class Worker {
       std::lock_guard lock(mutex_);
       jobs_.push_back(std::move(job));
       if (threads_.empty())
-        for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Loop(); });
+        for (int i = 0; i < count_; ++i) threads_.emplace_back([this] { Loop(); });
     }
     wake_.notify_one();
   }
@@ -48,6 +49,7 @@ class Worker {
     }
   }
 
+  const int count_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
@@ -58,13 +60,29 @@ class Worker {
 }  // namespace
 
 void Queue(std::function<void()> job) {
-  static Worker worker;
+  static Worker worker(kThreads);
   worker.Queue(std::move(job));
+}
+
+void QueueLetGo(std::function<void()> job) {
+  // Never destroyed: statics that end late may still let something go.
+  static Worker* worker = new Worker(1);
+  worker->Queue(std::move(job));
 }
 
 }  // namespace carving::detail
 
 namespace carving {
+
+void WaitForLettingGo() {
+#ifndef __EMSCRIPTEN__
+  // One thread ends them in turn: the last one queued ends last.
+  std::promise<void> ended;
+  auto f = ended.get_future();
+  detail::QueueLetGo([&ended] { ended.set_value(); });
+  f.wait();
+#endif
+}
 
 void SideBySide(int parts, const std::function<void(int)>& part) {
   std::vector<std::future<void>> beside;

@@ -14,6 +14,7 @@ namespace carving {
 
 namespace detail {
 void Queue(std::function<void()> job);
+void QueueLetGo(std::function<void()> job);
 }
 
 // The future never waits in its destructor: work that outlives its asker
@@ -29,6 +30,26 @@ std::future<std::invoke_result_t<Work>> Beside(Work work) {
   return result;
 #endif
 }
+
+// Ends `thing` (its last owner) on a thread of its own: handing a megabyte
+// picture back to the system takes the thread that frees it 0.1 to 1 ms,
+// more than a stage change's whole frame should. Never on the threads that
+// cut beside the frame, so a crack's cuts do not wait behind it. In the
+// browser page it ends here.
+template <class Thing>
+void LetGoBeside(Thing&& thing) {
+#ifdef __EMSCRIPTEN__
+  [[maybe_unused]] auto gone = std::forward<Thing>(thing);
+#else
+  detail::QueueLetGo([held = std::make_shared<std::decay_t<Thing>>(std::forward<Thing>(thing))]() mutable {
+    held.reset();
+  });
+#endif
+}
+
+// Returns once everything let go before the call has ended (for tests and
+// measurements).
+void WaitForLettingGo();
 
 // Runs part(0) here and part(1) .. part(parts - 1) beside, and returns once
 // every part has ended (what one throws is raised after all have ended).

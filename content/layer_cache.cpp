@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "carving/side_work.h"
+
 namespace content {
 namespace {
 // The stages whose pictures are kept: the one on show (a retry paints
@@ -181,13 +183,16 @@ class Cache {
       if (stages.size() <= kStages) return;
       const LayerKey oldest =
           *std::min_element(stages.begin(), stages.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-      const size_t before = entries_.size();
+      std::vector<std::shared_ptr<Entry>> gone;
       std::erase_if(entries_, [&](const std::shared_ptr<Entry>& x) {
         if (!SameStage(x->key, oldest) || (x->started && !x->done)) return false;
         x->started = true;  // the worker skips it if queued
+        gone.push_back(x);
         return true;
       });
-      if (entries_.size() == before) return;
+      if (gone.empty()) return;
+      // Their pictures may be the last of them: ended beside, not on whoever asked.
+      carving::LetGoBeside(std::move(gone));
     }
   }
 

@@ -20,6 +20,7 @@
 
 #include "carving/dalgona.h"
 #include "carving/destructible_layer.h"
+#include "carving/side_work.h"
 #include "carving/kernels/island_map.h"
 #include "content/art.h"
 #include "content/layer_cache.h"
@@ -268,6 +269,12 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
   void Start() override {
     auto* sr = node().Get<engine::SpriteRenderer>();
     if (sr && !sr->sprite.image && !node().Get<DestructibleLayer>()) sr->sprite.image = MakeImage();
+  }
+  // The cache may have let the picture go while it was shown: this may be
+  // its last holder, and a megabyte is ended beside the frame.
+  void OnDestroy() override {
+    if (auto* sr = node().Get<engine::SpriteRenderer>(); sr && !node().Get<DestructibleLayer>())
+      carving::LetGoBeside(std::move(sr->sprite.image));
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "data/data_manager.h"
 #include "data/data_save_load.h"
@@ -151,6 +152,9 @@ void GameSystem::LoadDalgona() {
   DestroyLiveCandy();
   if (Index < 0 || Index >= (int)DalgonaPrefabs.size() || !DalgonaPrefabs[Index])
     throw std::out_of_range("no candy template for stage index " + std::to_string(Index));
+  // A stage nobody painted ahead (one picked from the stage list) has its
+  // layers painted side by side, this thread taking one, not one by one.
+  PaintAhead(Index);
   Node& copy = tree().Instantiate(*DalgonaPrefabs[Index]);
   Dalgona = copy.Get<::Dalgona>();  // every template holds one: checked at start
   Dalgona->Setting(Index);
@@ -164,7 +168,7 @@ void GameSystem::LoadDalgona() {
   ChangeTouchFlag(false, true);
   // The next stage is painted meanwhile, off the frame (the special candy
   // by the clear that brings it).
-  PaintAhead(Index + 1);
+  PaintAheadAfterThisFrame(Index + 1);
 }
 
 int GameSystem::StartingStage() const {
@@ -178,6 +182,13 @@ void GameSystem::PaintAhead(int index) {
   // A stage whose template went missing fails at its load, not here.
   if (index >= 0 && index < (int)DalgonaPrefabs.size())
     if (Node* n = DalgonaPrefabs[index].get()) PaintLayersAhead(*n);
+}
+
+// Begun once the frame that loads a stage is over: painters at work beside
+// it would make it wait for the heap they share.
+void GameSystem::PaintAheadAfterThisFrame(int index) {
+  ahead_index_ = index;
+  ahead_after_frame_ = tree().time().frame;
 }
 
 void GameSystem::LoadDalgona(int _index) {
@@ -198,7 +209,7 @@ void GameSystem::LoadSpecial() {
   ChangeGameLife(true);
   BeforeGame->SetActive(false);
   PlayGame->SetActive(false);
-  PaintAhead(Index + 1);  // the stage after the special candy
+  PaintAheadAfterThisFrame(Index + 1);  // the stage after the special candy
 }
 
 void GameSystem::ClearDalgona(int _Star) {
@@ -244,6 +255,7 @@ void GameSystem::UpdateSaveNotice() {
 }
 
 void GameSystem::Update() {
+  if (ahead_index_ >= 0 && tree().time().frame > ahead_after_frame_) PaintAhead(std::exchange(ahead_index_, -1));
   if (!OutcomesAtFlushOnly()) DataManager::PollSaves();
   UpdateSaveNotice();
   ::Dalgona* d = Dalgona.get();

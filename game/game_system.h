@@ -144,6 +144,7 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   engine::Sequence FailAsync();
   void DestroyLiveCandy();
   void PaintAhead(int stage_index);
+  void PaintAheadAfterThisFrame(int stage_index);
   void Save();
   void ShowGems();
 
@@ -154,4 +155,7 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   bool Special = false;
   std::string last_result_;
   int save_hook_ = -1;
+  // What a stage load asked to be painted ahead, begun in a later frame.
+  int ahead_index_ = -1;
+  long long ahead_after_frame_ = 0;
 };

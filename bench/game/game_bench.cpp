@@ -3,7 +3,8 @@
 // a crack now and then, and the popups on the way closed. Every frame is
 // timed; the figures are the frame times of the whole run. Start-up is timed
 // on the executable, in a fresh process, up to its first frame, beside the
-// same executable printing its usage (`--help`).
+// same executable printing its usage (`--help`). The heap is set up as the
+// game's own `main` does.
 //
 //   game_bench [benchmark flags]       e.g. --benchmark_filter=Run/tmpfs
 //   DALGONA_BENCH_FRAMES=10 game_bench # also lists the 10 slowest frames
@@ -42,6 +43,7 @@
 #include "content/layer_cache.h"
 #include "content/stages.h"
 #include "engine/driver.h"
+#include "engine/heap.h"
 #include "engine/random.h"
 #include "engine/scene_tree.h"
 #include "engine/settings.h"
@@ -348,5 +350,14 @@ BENCHMARK_CAPTURE(PlayEveryStage, disk, fs::path(BENCH_DISK_DIR))->Iterations(1)
 BENCHMARK_CAPTURE(PlayEveryStage, tmpfs, fs::path("/dev/shm"))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Start)->Iterations(15)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The game's own heap (one arena, big pictures mapped on their own): a
+  // frame that frees or makes a picture costs here what it costs the game.
+  engine::SetUpHeap();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 

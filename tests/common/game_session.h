@@ -18,6 +18,7 @@
 #include "engine/random.h"
 #include "engine/scene_tree.h"
 #include "engine/settings.h"
+#include "engine/write_flush.h"
 #include "game/game_system.h"
 
 // How much of the game a session builds. The parts are the game's own; only
@@ -58,8 +59,10 @@ class GameSession {
     scene_ = BuildSessionScene(*tree_, build_, Art());
     driver_ = std::make_unique<engine::Driver>(*tree_, out_);
   }
+  // The game goes, its saves on disk first (the folder may be removed next).
   void Stop() {
     driver_.reset();
+    if (tree_) engine::FlushWrites();
     tree_.reset();
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "carving/destructible_layer.h"
+#include "carving/side_work.h"
 #include "content/art.h"
 #include "content/layer_cache.h"
 #include "content/stages.h"
@@ -121,6 +122,7 @@ TEST(LayerCache, KeepsTheStageOnShowAndTheNextAndLetsAnOlderStageGo) {
 
   FakePicture(c.Key(0));  // a third stage: the least recently used one goes
   EXPECT_EQ(g_fake_paints, 7);
+  carving::WaitForLettingGo();  // the cache ends what it drops beside the caller
   EXPECT_TRUE(a_inner.expired()) << "the older stage's picture is still held";
   for (int w = 0; w < 3; ++w) FakePicture(b.Key(w));
   EXPECT_EQ(g_fake_paints, 7) << "the stage used last stays";
@@ -137,7 +139,7 @@ TEST(LayerCache, TheGamePaintsTheNextStageAndTheSpecialCandyAhead) {
   content::ClearLayerCache();
   GameSession session("layer-cache");
   session.Start();
-  session.Run("frames 1\n");
+  session.Run("frames 2\n");
   content::WaitForLayersAhead();
   // The first stage (begun while the scene was built; the first frame takes
   // over what the worker has not begun), then stage 2: three pictures each
