@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "engine/app.h"
 #include "engine/driver.h"
@@ -48,6 +53,22 @@ struct Window {
   }
 };
 
+// A software GL (Mesa's llvmpipe, which reads this when the renderer starts)
+// draws with a thread for each core it may use; for one small window, more
+// than a few cost CPU without drawing sooner (on 15 cores: 8.9-12.0 ms of
+// CPU a frame, 8.4-8.7 with four). Unless the player set it. Other drivers
+// ignore it.
+void LimitSoftwareGlThreads() {
+  constexpr int kMostThreads = 4;
+  if (std::getenv("LP_NUM_THREADS")) return;
+  int cores = (int)std::max(1u, std::thread::hardware_concurrency());
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = std::max(1, CPU_COUNT(&set));
+#endif
+  setenv("LP_NUM_THREADS", std::to_string(std::min(cores, kMostThreads)).c_str(), 0);
+}
+
 // Video on a driver that shows something, the window and its renderer.
 // False after telling the player why.
 bool OpenWindow(Window& w) {
@@ -63,6 +84,7 @@ bool OpenWindow(Window& w) {
     return false;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  LimitSoftwareGlThreads();
   w.win = SDL_CreateWindow("Dalgona", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960,
                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w.win) {
