@@ -2,6 +2,8 @@
 // inline, and a stage loaded after the one before paints nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "carving/destructible_layer.h"
 #include "carving/side_work.h"
 #include "content/art.h"
@@ -91,7 +93,8 @@ struct FakeStage {
   float outline_x;
   content::LayerKey Key(int which) const { return {100, 2, which, 0.1f, 0.2f, {{outline_x, 0}, {0, 1}, {1, 1}}}; }
 };
-int g_fake_paints = 0;
+// Painted on the cache's workers and the test's thread alike.
+std::atomic<int> g_fake_paints = 0;
 ImagePtr FakePicture(const content::LayerKey& key) {
   return content::LayerPicture(key, [] {
     ++g_fake_paints;
