@@ -206,11 +206,15 @@ std::string PictureName(const char* what, std::initializer_list<float> numbers, 
 // The side of every candy picture: the disc and the layers cover one square.
 int CandyPixels(const StageBook& book) { return (int)std::ceil(book.candy_radius * 2 * book.pixels_per_unit); }
 
+// The whole-disc pictures, one per candy size. Never destroyed: a layer
+// painter still at work when the program ends reads the disc.
+using DiscCache = std::map<std::pair<float, float>, engine::ImagePtr>;
+
 engine::ImagePtr OuterDisc(const StageBook& book) {
   // Layers painted ahead on the worker read it too.
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  static std::map<std::pair<float, float>, engine::ImagePtr> cache;
+  static auto* mutex = new std::mutex;
+  std::lock_guard lock(*mutex);
+  static auto& cache = *new DiscCache;
   auto key = std::pair{book.candy_radius, book.pixels_per_unit};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   const int n = CandyPixels(book);
@@ -292,9 +296,9 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
 };
 
 engine::ImagePtr CrackedDisc(const StageBook& book) {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  static std::map<std::pair<float, float>, engine::ImagePtr> cache;
+  static auto* mutex = new std::mutex;
+  std::lock_guard lock(*mutex);
+  static auto& cache = *new DiscCache;
   auto key = std::pair{book.candy_radius, book.pixels_per_unit};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   const int n = CandyPixels(book);

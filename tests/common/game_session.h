@@ -45,7 +45,9 @@ class GameSession {
   }
   ~GameSession() {
     Stop();
-    std::filesystem::remove_all(dir_);
+    // A folder that will not go is no reason to end the tests.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
     engine::ResetAllSettings();
   }
   GameSession(const GameSession&) = delete;

@@ -176,8 +176,7 @@ TEST(LayerCache, TheGamePaintsTheNextStageAndTheSpecialCandyAhead) {
   session.Run("tap ClearPopup/NextObj\nframes 2\n");
   EXPECT_TRUE(session.Game().IsSpecial());
   EXPECT_EQ(content::LayerCacheCounters().painted_here, cleared.painted_here) << "the special candy's frame painted it";
-  // The special candy paints the stage after it; its painter reads the
-  // candy's disc, which must outlast it.
-  content::WaitForLayersAhead();
+  // Left with the stage after the special candy still being painted: the
+  // program ends under its painter, which must not find the disc gone.
   session.Stop();
 }
