@@ -136,7 +136,7 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
     counts_.uploaded_px += d.Area();
     t.version = img.version;
     Taken(img);
-    img.DropPixels();  // the texture holds them now; a repaintable picture paints them again when asked
+    LetPixelsGo(img);  // the texture holds them now; a repaintable picture paints them again when asked
   }
   return &t;
 }
@@ -209,7 +209,7 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   t.version = img.version;
   t.serial = ++tex_serial_;
   Taken(img);
-  if (!t.sampled) img.DropPixels();  // averaged and up: a repaintable picture paints them again when asked
+  if (!t.sampled) LetPixelsGo(img);  // averaged and up: a repaintable picture paints them again when asked
   return &t;
 }
 
@@ -386,6 +386,13 @@ int UsableCores() {
   return (int)std::max(1u, std::thread::hardware_concurrency());
 }
 }  // namespace
+
+void Renderer::LetPixelsGo(const Image& img) {
+  if (recording_)
+    up_this_frame_.push_back(&img);  // the frame's pictures live until it is recorded, as unpainted_ relies on
+  else
+    img.DropPixels();
+}
 
 void Renderer::PaintUnpainted() {
   if (unpainted_.empty()) return;
@@ -811,6 +818,8 @@ void Renderer::DrawScene(SceneTree& tree) {
   for (Overlay* o : tree.Overlays())
     if (o->Visible()) o->Draw(*this);
   PaintUnpainted();
+  for (const Image* img : up_this_frame_) img->DropPixels();
+  up_this_frame_.clear();
   recording_ = false;
   DrawOps(clear);
   last_counts_ = counts_;

@@ -169,6 +169,10 @@ class Renderer {
     int w, h;  // made this size; 0: whole
   };
   std::vector<Unpainted> unpainted_;
+  // Pictures whose pixels are up: given up once the frame's draws have all
+  // taken their textures, so one shown at two sizes is not painted twice.
+  std::vector<const Image*> up_this_frame_;
+  void LetPixelsGo(const Image& img);
   std::vector<Op> ops_, last_ops_;  // this frame's draws, and the last one's
   SDL_Color last_clear_{};
   SDL_Rect clip_{};  // what new draws are clipped to, when clipped_

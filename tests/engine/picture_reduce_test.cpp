@@ -432,7 +432,7 @@ TEST(ReducePicture, PicturesFirstShownTogetherArePaintedOnceEachAndLookAsIfPaint
   Node& at_once = CanvasScene(at_once_tree);
   for (int i = 0; i < kCount; ++i) {
     const int size = 200 + 40 * i;
-    auto pending = Image::PaintedWhenDrawn(size, size, painter(i));
+    auto pending = Image::Repaintable(size, size, painter(i));  // gives up its pixels once up
     auto painted = std::make_shared<Image>(size, size);
     painter(i)(*painted);
     const Vec2 at{-300.f + 90 * i, -200.f + 60 * i}, shown{150.f + 30 * i, 150.f + 30 * i};
