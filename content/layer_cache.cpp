@@ -143,20 +143,18 @@ class Cache {
       lock.unlock();
       auto [picture, error] = PaintCatching(paint);
       lock.lock();
+      // Dropped while it was painted (another stage came on show): it ends
+      // here, outside the lock, before the painter counts as idle.
+      if (std::find(entries_.begin(), entries_.end(), e) == entries_.end()) {
+        lock.unlock();
+        picture.reset();
+        lock.lock();
+      }
+      e->picture = std::move(picture);
       e->error = error;
       e->done = true;
       --busy_;
       ++counts_.painted_ahead;
-      // Dropped while it was painted (another stage came on show): it ends
-      // here, outside the lock.
-      if (std::find(entries_.begin(), entries_.end(), e) == entries_.end()) {
-        done_.notify_all();
-        lock.unlock();
-        picture.reset();
-        lock.lock();
-        continue;
-      }
-      e->picture = std::move(picture);
       done_.notify_all();
     }
   }
