@@ -96,6 +96,19 @@ const BrushPlane& Plane(const engine::Image& brush) {
   return p;
 }
 
+// One row's pixels under the brush: where, what they hold, what each pass
+// keeps of it (out of kFull).
+struct RowScratch {
+  std::vector<int> at;
+  std::vector<uint32_t> now, keep;
+  void Fit(int width) {
+    if ((int)at.size() >= width) return;
+    at.resize((size_t)width);
+    now.resize((size_t)width);
+    keep.resize((size_t)width);
+  }
+};
+
 }  // namespace
 
 engine::Affine2 StampPlacement(engine::Vec2 centre, engine::Vec2 size, float degrees) {
@@ -147,6 +160,8 @@ CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const e
   const uint8_t* plane = brush_plane.alpha.data();
   const uint8_t* any = brush_plane.any.data();
   const int pw = brush.width + 2;
+  thread_local RowScratch row;
+  row.Fit(layer.width);
 
   for (int y = row0; y < row1; ++y) {
     const double cy = y + 0.5;
@@ -158,7 +173,10 @@ CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const e
     if (xa >= xb) continue;
 
     uint8_t* px = layer.Pixel(0, y) + 3;  // alpha bytes, stride 4
-    int changed0 = INT32_MAX, changed1 = -1, cleared0 = INT32_MAX, cleared1 = -1;
+    // First the row's pixels under the brush and what each keeps, then the
+    // passes over all of them at once: one pixel's passes wait on each
+    // other, the row's pixels do not.
+    int n = 0;
     int64_t tx = tx0 + dtx * xa, ty = ty0 + dty * xa;
     for (int64_t x = xa; x < xb; ++x, tx += dtx, ty += dty) {
       const uint8_t old = px[4 * x];
@@ -181,21 +199,32 @@ CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const e
       const uint64_t val = (uint64_t)bottom * (256 - fy) + (uint64_t)top * fy;  // 0..kFull
       if (val == 0) continue;
       const uint64_t cut = (val * s16) >> 16;
-      // Each pass cuts what the one before left, as separate cuts would.
-      uint8_t now = old;
-      for (int k = 0; k < times && now > 0; ++k) {
-        const uint8_t next = (uint8_t)(((uint64_t)now * (kFull - cut) + kFull / 2) / kFull);
-        if (next == now) break;  // a fixed point: later passes change nothing
-        now = next;
+      row.at[n] = (int)x;
+      row.now[n] = old;
+      row.keep[n] = (uint32_t)(kFull - cut);
+      ++n;
+    }
+    // Each pass cuts what the one before left, as separate cuts would:
+    // now * keep / kFull, rounded. In 32 bits (255 * kFull + kFull / 2 fits),
+    // and / kFull as / 65536 then / 255, exact for these numbers. 0 and a
+    // value a pass leaves as it is stay so, so every pixel takes every pass.
+    for (int k = 0; k < times; ++k)
+      for (int i = 0; i < n; ++i) {
+        const uint32_t u = row.now[i] * row.keep[i] + (uint32_t)(kFull / 2);
+        row.now[i] = ((u >> 16) * 0x8081u) >> 23;
       }
+    int changed0 = INT32_MAX, changed1 = -1, cleared0 = INT32_MAX, cleared1 = -1;
+    for (int i = 0; i < n; ++i) {
+      const int x = row.at[i];
+      const uint8_t old = px[4 * x], now = (uint8_t)row.now[i];
       if (now == old) continue;
       px[4 * x] = now;
-      changed0 = std::min(changed0, (int)x);
-      changed1 = (int)x;
+      changed0 = std::min(changed0, x);
+      changed1 = x;
       if (IsSolid(old) && !IsSolid(now)) {
         ++out.solid_lost;
-        cleared0 = std::min(cleared0, (int)x);
-        cleared1 = (int)x;
+        cleared0 = std::min(cleared0, x);
+        cleared1 = x;
       }
     }
     if (changed1 >= 0) out.changed.Include({changed0, y, changed1 + 1, y + 1});
