@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "carving/kernels/solid.h"
@@ -61,17 +63,14 @@ struct BrushPlane {
   std::vector<uint8_t> alpha, any;
 };
 
-const BrushPlane& Plane(const engine::Image& brush) {
-  // A few brushes are in use at a time (needle, crack); keep each one's
-  // plane until its pixels are marked changed.
-  thread_local BrushPlane cache[4];
-  thread_local int next = 0;
-  for (const BrushPlane& p : cache)
-    if (p.image == &brush && p.uid == brush.uid && p.version == brush.version && p.data == brush.rgba.data() &&
-        p.width == brush.width && p.height == brush.height)
-      return p;
-  BrushPlane& p = cache[next];
-  next = (next + 1) % 4;
+bool Samples(const BrushPlane& p, const engine::Image& brush) {
+  return p.image == &brush && p.uid == brush.uid && p.version == brush.version && p.data == brush.rgba.data() &&
+         p.width == brush.width && p.height == brush.height;
+}
+
+std::shared_ptr<const BrushPlane> SamplePlane(const engine::Image& brush) {
+  auto made = std::make_shared<BrushPlane>();
+  BrushPlane& p = *made;
   p.image = &brush;
   p.uid = brush.uid;
   p.version = brush.version;
@@ -93,7 +92,26 @@ const BrushPlane& Plane(const engine::Image& brush) {
       const uint8_t* t = &p.alpha[(size_t)j * pw + i];
       p.any[(size_t)j * pw + i] = (t[0] | t[1] | t[pw] | t[pw + 1]) != 0;
     }
-  return p;
+  return made;
+}
+
+// A few brushes are in use at a time (needle, crack); each one's plane is
+// kept until its pixels are marked changed, for every thread: the crack's
+// layers are cut on three, and a plane made ahead serves them all.
+std::shared_ptr<const BrushPlane> Plane(const engine::Image& brush) {
+  static std::mutex mutex;
+  static std::shared_ptr<const BrushPlane> kept[4];
+  static int next = 0;
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& p : kept)
+      if (p && Samples(*p, brush)) return p;
+  }
+  std::shared_ptr<const BrushPlane> made = SamplePlane(brush);  // outside the lock: a crack's is 0.5-1 ms
+  std::lock_guard lock(mutex);
+  kept[next] = made;
+  next = (next + 1) % 4;
+  return made;
 }
 
 // One row's pixels under the brush: where, what they hold, what each pass
@@ -156,9 +174,9 @@ CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const e
   const int row0 = (int)std::clamp(std::floor(ymin) - 1, 0.0, (double)layer.height);
   const int row1 = (int)std::clamp(std::ceil(ymax) + 1, 0.0, (double)layer.height);
 
-  const BrushPlane& brush_plane = Plane(brush);
-  const uint8_t* plane = brush_plane.alpha.data();
-  const uint8_t* any = brush_plane.any.data();
+  const std::shared_ptr<const BrushPlane> brush_plane = Plane(brush);
+  const uint8_t* plane = brush_plane->alpha.data();
+  const uint8_t* any = brush_plane->any.data();
   const int pw = brush.width + 2;
   thread_local RowScratch row;
   row.Fit(layer.width);
@@ -231,6 +249,10 @@ CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const e
     if (cleared1 >= 0) out.cleared.Include({cleared0, y, cleared1 + 1, y + 1});
   }
   return out;
+}
+
+void PrepareBrush(const engine::Image& brush) {
+  if (brush.width > 0 && brush.height > 0) Plane(brush);
 }
 
 CutResult StampCut(engine::Image& layer, const engine::Image& brush, engine::Vec2 centre, engine::Vec2 size,
