@@ -1,6 +1,7 @@
 // Plays the packaged browser build in headless Chromium as a phone player
 // would: a DPR-3 touch phone, sound left to the browser's autoplay rules.
-// Carves with a finger, clears a stage, changes settings quickly and reloads,
+// Carves with a finger, clears a stage (its card, once still, left on the
+// canvas without being drawn again), changes settings quickly and reloads,
 // kills the browser and comes back, installs, goes offline, turns the phone.
 // Prints "N passed, N failed" and the weights it saw.
 // Usage: node browser_test.mjs SITE_DIR [SCREENSHOT.png]
