@@ -153,7 +153,7 @@ class Pacer {
     const Uint64 hz = SDL_GetPerformanceFrequency();
     if (presented) {
       const double spent = Seconds(now - frame_start);
-      if (spent < 1.0 / 62) SleepFor(1.0 / 62 - spent);
+      if (spent < 1.0 / 62) SDL_Delay((Uint32)((1.0 / 62 - spent) * 1000));
       beat_ = SDL_GetPerformanceCounter();  // the next frame starts on the beat
       beats_ = 0;
       return;
