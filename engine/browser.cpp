@@ -88,6 +88,7 @@ struct Page {
   // What the frames asked the GPU to draw (summed): calls, logical screens.
   double draw_calls = 0, screens_covered = 0;
   long long frames = 0;
+  long long kept_frames = 0;  // of them, not drawn: the same as the one on the canvas
   double first_frame_ms = -1;
 };
 Page* g_page = nullptr;
@@ -186,6 +187,8 @@ bool OpenCanvas(Page& p) {
   FitCanvas(p);
   SDL_RenderSetLogicalSize(p.sdl, kScreenWidth, kScreenHeight);
   p.renderer = std::make_unique<Renderer>(p.sdl);
+  // A WebGL canvas shows its last frame until something is drawn on it.
+  p.renderer->KeepUnchanged(true);
   return true;
 }
 
@@ -230,8 +233,8 @@ void RunOneFrame(Page& p) {
   p.tree->RunFrame(FrameTimeFromReal(dt));
   const double ran = emscripten_get_now();
   if (p.frames == 0) MarkStart("frame_run");
-  p.renderer->DrawScene(*p.tree);
-  SDL_RenderPresent(p.sdl);
+  if (p.renderer->DrawScene(*p.tree)) SDL_RenderPresent(p.sdl);
+  else ++p.kept_frames;
   const double drawn = emscripten_get_now();
   p.run_ms += ran - now;
   p.draw_ms += drawn - ran;
@@ -287,10 +290,12 @@ EMSCRIPTEN_KEEPALIVE const char* dalgona_driver(const char* line) {
 EMSCRIPTEN_KEEPALIVE double dalgona_first_frame_ms() { return g_page ? g_page->first_frame_ms : -1; }
 // The frames drawn so far and the main thread's time in them, as JSON:
 // {"frames", "run_ms" (the game's frames), "draw_ms" (issuing the drawing),
-// "calls" and "screens" (draw calls, and the logical screens they covered)}.
+// "calls" and "screens" (draw calls, and the logical screens they covered),
+// "kept" (frames not drawn, the canvas showing the same already)}.
 EMSCRIPTEN_KEEPALIVE const char* dalgona_frame_costs() {
   Page& p = *g_page;
-  p.last_reply = nlohmann::json{{"frames", p.frames}, {"run_ms", p.run_ms}, {"draw_ms", p.draw_ms}, {"calls", p.draw_calls}, {"screens", p.screens_covered}}.dump();
+  p.last_reply = nlohmann::json{{"frames", p.frames}, {"run_ms", p.run_ms}, {"draw_ms", p.draw_ms}, {"calls", p.draw_calls},
+                                {"screens", p.screens_covered}, {"kept", p.kept_frames}}.dump();
   return p.last_reply.c_str();
 }
 // Flushes the save to storage now (the page calls it when it is hidden).

@@ -46,6 +46,11 @@ constexpr float kReduceBelow = 0.95f;
 // later frame makes them.
 constexpr double kReduceSrcPxAFrame = 640.0 * 640;
 constexpr size_t kKeptReduceBytes = 1u << 20;
+// Pictures at least this big are looked at for an opaque part that hides
+// what is under it (a card, a panel); a hidden draw must lie wholly under one
+// at least this big on screen.
+constexpr int kOccluderPx = 64 * 64;
+constexpr size_t kMostOccluders = 8;
 
 SDL_Color ToSdl(Color c) {
   auto b = [](float v) { return (Uint8)std::clamp((int)std::lround(v * 255), 0, 255); };
@@ -134,6 +139,10 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
     SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
     SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
     counts_.uploaded_px += d.Area();
+    if (d == IntRect{0, 0, img.width, img.height})
+      t.opaque = img.width * img.height >= kOccluderPx ? OpaqueRect(img.Pixel(0, 0), img.width, img.height, img.width * 4u)
+                                                       : IntRect{};
+    else FollowOpaque(t, d, img.Pixel(d.x0, d.y0), img.width * 4u);
     t.version = img.version;
     Taken(img);
     LetPixelsGo(img);  // the texture holds them now; a repaintable picture paints them again when asked
@@ -203,6 +212,8 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
     SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
     SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
     counts_.uploaded_px += part.Area();
+    if (part == IntRect{0, 0, w, h}) t.opaque = w * h >= kOccluderPx ? OpaqueRect(px.data(), w, h, w * 4u) : IntRect{};
+    else FollowOpaque(t, part, px.data(), part.Width() * 4u);
   }
   // A candy's worth is kept; a rare bigger one (a full-screen picture) is not.
   if (px.capacity() > kKeptReduceBytes) std::vector<uint8_t>().swap(px);
@@ -373,7 +384,120 @@ bool Renderer::WithTexture(Op& op, const Image& img, int w, int h) {
   op.tex = t->tex;
   op.shows = img.uid;
   op.version = w > 0 ? t->serial : img.version;
+  op.src = {0, 0, t->w, t->h};  // a part of it, when drawn so, is set after
+  op.opaque = t->opaque;
   return true;
+}
+
+IntRect OpaqueRect(const uint8_t* rgba, int w, int h, size_t stride) {
+  if (w <= 0 || h <= 0) return {};
+  auto opaque = [&](int x, int y) { return rgba[(size_t)y * stride + (size_t)x * 4 + 3] == 255; };
+  // Each row's run of opaque pixels through the centre column.
+  const int cx = w / 2, cy = h / 2;
+  std::vector<int> lo(h, cx), hi(h, cx);
+  for (int y = 0; y < h; ++y) {
+    if (!opaque(cx, y)) continue;
+    int a = cx, b = cx + 1;
+    while (a > 0 && opaque(a - 1, y)) --a;
+    while (b < w && opaque(b, y)) ++b;
+    lo[y] = a, hi[y] = b;
+  }
+  // Rows around the centre one, a row at a time on the side that keeps the
+  // band wider; the band of the largest area seen.
+  int top = cy, bottom = cy + 1, l = lo[cy], r = hi[cy];
+  IntRect best{l, top, r, bottom};
+  if (best.Empty()) return {};
+  for (;;) {
+    const int up = top > 0 ? std::min(r, hi[top - 1]) - std::max(l, lo[top - 1]) : 0;
+    const int down = bottom < h ? std::min(r, hi[bottom]) - std::max(l, lo[bottom]) : 0;
+    if (up <= 0 && down <= 0) break;
+    const int row = up >= down ? --top : bottom++;
+    l = std::max(l, lo[row]), r = std::min(r, hi[row]);
+    if ((long long)(r - l) * (bottom - top) > best.Area()) best = {l, top, r, bottom};
+  }
+  return best;
+}
+
+void Renderer::FollowOpaque(Tex& t, const IntRect& part, const uint8_t* px, size_t stride) {
+  const IntRect both{std::max(part.x0, t.opaque.x0), std::max(part.y0, t.opaque.y0), std::min(part.x1, t.opaque.x1),
+                     std::min(part.y1, t.opaque.y1)};
+  for (int y = both.y0; y < both.y1; ++y)
+    for (int x = both.x0; x < both.x1; ++x)
+      if (px[(size_t)(y - part.y0) * stride + (size_t)(x - part.x0) * 4 + 3] != 255) {
+        t.opaque = {};  // until it is next made whole
+        return;
+      }
+}
+
+SDL_FRect Renderer::OpaqueArea(const Op& op) const {
+  if (op.color.a != 255 || op.angle != 0) return {};
+  SDL_FRect a = op.dst;
+  if (op.tex) {
+    // Filtering reads a texel beyond the one sampled: the opaque texels less
+    // their outer ring, in the part of the texture drawn.
+    const SDL_Rect& src = op.src;
+    const IntRect o{std::max(op.opaque.x0, src.x) + 1, std::max(op.opaque.y0, src.y) + 1,
+                    std::min(op.opaque.x1, src.x + src.w) - 1, std::min(op.opaque.y1, src.y + src.h) - 1};
+    if (o.Empty() || src.w <= 0 || src.h <= 0) return {};
+    const float sx = op.dst.w / (float)src.w, sy = op.dst.h / (float)src.h;
+    a.x = op.dst.x + (float)(o.x0 - src.x) * sx;
+    a.w = (float)o.Width() * sx;
+    // Flipped, texture row src.y lands at the bottom.
+    a.y = op.flip ? op.dst.y + (float)(src.y + src.h - o.y1) * sy : op.dst.y + (float)(o.y0 - src.y) * sy;
+    a.h = (float)o.Height() * sy;
+  }
+  // A pixel in: where an edge falls inside a pixel it may not be painted.
+  a = {a.x + 1, a.y + 1, a.w - 2, a.h - 2};
+  if (op.clipped) {
+    const float x0 = std::max(a.x, (float)op.clip.x), y0 = std::max(a.y, (float)op.clip.y);
+    const float x1 = std::min(a.x + a.w, (float)(op.clip.x + op.clip.w)), y1 = std::min(a.y + a.h, (float)(op.clip.y + op.clip.h));
+    a = {x0, y0, x1 - x0, y1 - y0};
+  }
+  return a.w > 0 && a.h > 0 ? a : SDL_FRect{};
+}
+
+void Renderer::DropHidden() {
+  // What a draw may paint: its box (turned, the box around that), a pixel
+  // out, and within its clip.
+  auto bounds = [](const Op& op) {
+    const double t = op.angle * std::numbers::pi / 180;
+    const float hw = (float)(std::abs(op.dst.w * std::cos(t)) + std::abs(op.dst.h * std::sin(t))) / 2 + 1;
+    const float hh = (float)(std::abs(op.dst.w * std::sin(t)) + std::abs(op.dst.h * std::cos(t))) / 2 + 1;
+    const float cx = op.dst.x + op.dst.w / 2, cy = op.dst.y + op.dst.h / 2;
+    float x0 = cx - hw, y0 = cy - hh, x1 = cx + hw, y1 = cy + hh;
+    if (op.clipped) {
+      x0 = std::max(x0, (float)op.clip.x), y0 = std::max(y0, (float)op.clip.y);
+      x1 = std::min(x1, (float)(op.clip.x + op.clip.w)), y1 = std::min(y1, (float)(op.clip.y + op.clip.h));
+    }
+    return SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+  };
+  auto inside = [](const SDL_FRect& b, const SDL_FRect& a) {
+    return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
+  };
+  std::vector<SDL_FRect> over;  // the opaque areas of the draws after this one
+  std::vector<char> hidden(ops_.size(), 0);
+  bool any = false;
+  for (size_t i = ops_.size(); i-- > 0;) {
+    const SDL_FRect b = bounds(ops_[i]);
+    if (std::any_of(over.begin(), over.end(), [&](const SDL_FRect& a) { return inside(b, a); })) {
+      hidden[i] = any = true;
+      continue;
+    }
+    const SDL_FRect a = OpaqueArea(ops_[i]);
+    if (a.w * a.h < kOccluderPx) continue;
+    if (over.size() == kMostOccluders) {
+      auto least = std::min_element(over.begin(), over.end(), [](const SDL_FRect& x, const SDL_FRect& y) { return x.w * x.h < y.w * y.h; });
+      if (least->w * least->h >= a.w * a.h) continue;
+      *least = a;
+    } else {
+      over.push_back(a);
+    }
+  }
+  if (!any) return;
+  size_t to = 0;
+  for (size_t i = 0; i < ops_.size(); ++i)
+    if (!hidden[i]) ops_[to++] = ops_[i];
+  ops_.resize(to);
 }
 
 namespace {
@@ -794,7 +918,20 @@ void Renderer::DrawOps(SDL_Color clear) {
   last_clear_ = clear;
 }
 
-void Renderer::DrawScene(SceneTree& tree) {
+bool Renderer::OnScreen(SDL_Color clear) const {
+  if (!keep_unchanged_ || redraw_ || ops_.size() != last_ops_.size()) return false;
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(r_, &out_w, &out_h);
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(r_, &sx, &sy);
+  if (out_w != last_out_w_ || out_h != last_out_h_ || sx != last_sx_ || sy != last_sy_) return false;
+  if (clear.r != last_clear_.r || clear.g != last_clear_.g || clear.b != last_clear_.b) return false;
+  for (size_t i = 0; i < ops_.size(); ++i)
+    if (!ops_[i].Same(last_ops_[i])) return false;
+  return true;
+}
+
+bool Renderer::DrawScene(SceneTree& tree) {
   ++frame_;
   counts_ = {};
   reduced_src_px_ = 0;
@@ -809,8 +946,6 @@ void Renderer::DrawScene(SceneTree& tree) {
   SDL_GetRendererOutputSize(r_, &out_w, &out_h);
   const bool letterboxed = (long long)out_w * kScreenHeight != (long long)out_h * kScreenWidth;
   const SDL_Color clear = letterboxed ? SDL_Color{0, 0, 0, 255} : SDL_Color{bg.r, bg.g, bg.b, 255};
-  SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
-  SDL_RenderClear(r_);  // not counted: a clear is a fill of memory, not a drawn quad
   recording_ = true;
   if (letterboxed) FillRect({0, 0, (float)kScreenWidth, (float)kScreenHeight}, {bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, 1});
   DrawWorld(tree);
@@ -821,7 +956,22 @@ void Renderer::DrawScene(SceneTree& tree) {
   for (const Image* img : up_this_frame_) img->DropPixels();
   up_this_frame_.clear();
   recording_ = false;
-  DrawOps(clear);
+  DropHidden();
+  // A frame that sent a picture up is drawn: a canvas may show a frame anew
+  // after any change to what it holds.
+  const bool drawn = !OnScreen(clear) || counts_.uploaded_px > 0;
+  if (drawn) {
+    SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
+    SDL_RenderClear(r_);  // not counted: a clear is a fill of memory, not a drawn quad
+    DrawOps(clear);
+    SDL_GetRendererOutputSize(r_, &last_out_w_, &last_out_h_);
+    SDL_RenderGetScale(r_, &last_sx_, &last_sy_);
+    redraw_ = false;
+  } else {
+    std::swap(last_ops_, ops_);
+    ops_.clear();
+    counts_.kept = true;
+  }
   last_counts_ = counts_;
   spare_px_ = {};  // not taken this frame: nothing will
   // A picture drawn at its shown size this frame no longer needs the whole
@@ -841,6 +991,7 @@ void Renderer::DrawScene(SceneTree& tree) {
   EvictUnused(text_cache_, idle);
   EvictUnused(stacks_, frame_ > kEvictAfterFrames ? frame_ - kEvictAfterFrames : 0);
   EvictUnused(sizes_, frame_ > 1 ? frame_ - 1 : 0);
+  return drawn;
 }
 
 void Renderer::ForgetGone() {

@@ -34,6 +34,8 @@ struct DrawCounts {
   int calls = 0;
   double covered_px = 0;
   double uploaded_px = 0;  // texels of pictures and labels sent to the GPU
+  // Not drawn: the same draws as the frame on screen, which stays there.
+  bool kept = false;
 };
 
 class Renderer {
@@ -43,8 +45,18 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Whole frame: camera background, world sprites, UI, overlays.
-  void DrawScene(SceneTree& tree);
+  // Whole frame: camera background, world sprites, UI, overlays. False when
+  // nothing was drawn, the frame being the one on screen (see KeepUnchanged):
+  // then there is nothing to present.
+  bool DrawScene(SceneTree& tree);
+  // A screen that keeps what it shows until the next present (a window, a
+  // canvas) is not drawn again for a frame whose draws are all the same as
+  // the last one's: the same textures at the same versions, places, colours,
+  // clips and order. Off: every frame is drawn.
+  void KeepUnchanged(bool on) { keep_unchanged_ = on; }
+  // The next frame is drawn whatever it holds: the screen lost what it
+  // showed (uncovered, resized, restored), or it is read back.
+  void Redraw() { redraw_ = true; }
 
   // Primitives in screen pixels (origin bottom-left, y up).
   void FillRect(Rect r, Color c);
@@ -65,6 +77,7 @@ class Renderer {
     uint64_t last_used = 0;
     bool sampled = false;  // a picture made smaller: sampled, until there is time to average it
     uint64_t serial = 0;   // changes whenever what it holds does
+    IntRect opaque;        // texels all opaque (OpaqueRect), in its own rows
   };
   // One draw as asked for. A frame's draws are kept until its end, so the
   // ones that have not changed since the last frame can come from a picture
@@ -81,8 +94,17 @@ class Renderer {
     SDL_Rect clip{};
     bool clipped = false;
     bool nearest = false;  // one texel to one pixel: no filtering
+    IntRect opaque;        // of tex's texels, the ones all opaque
     bool Same(const Op& o) const;
   };
+  // Drops the draws wholly under a later one's opaque part: they do not
+  // show, and what moves there (a hint under a card) changes nothing.
+  void DropHidden();
+  // Where `op` paints only opaque pixels, in logical pixels (y down), a
+  // filtering texel and a pixel in from its edges; empty when unknown.
+  SDL_FRect OpaqueArea(const Op& op) const;
+  // Keeps `t.opaque` true after texels `part` changed to `px` (part's rows).
+  void FollowOpaque(Tex& t, const IntRect& part, const uint8_t* px, size_t stride);
   const Tex* TextureFor(const Image& img);
   // Puts `img`'s texture in `op`: made w x h (w > 0) or whole. False when there is none.
   bool WithTexture(Op& op, const Image& img, int w, int h);
@@ -175,6 +197,11 @@ class Renderer {
   void LetPixelsGo(const Image& img);
   std::vector<Op> ops_, last_ops_;  // this frame's draws, and the last one's
   SDL_Color last_clear_{};
+  // Whether this frame's draws, over `clear`, are the frame on screen.
+  bool OnScreen(SDL_Color clear) const;
+  bool keep_unchanged_ = false, redraw_ = true;
+  int last_out_w_ = 0, last_out_h_ = 0;
+  float last_sx_ = 0, last_sy_ = 0;
   SDL_Rect clip_{};  // what new draws are clipped to, when clipped_
   bool clipped_ = false;
   SDL_Rect issued_clip_{};  // what SDL clips to now
@@ -188,6 +215,11 @@ class Renderer {
     bool mirror = false;  // held upside down (a GL target)
   } cache_;
 };
+
+// A rectangle of a picture's pixels (w x h, rows `stride` bytes apart,
+// RGBA) that are all fully opaque, grown from its centre: what it covers of
+// anything drawn under it does not show. Empty when the centre is not opaque.
+IntRect OpaqueRect(const uint8_t* rgba, int w, int h, size_t stride);
 
 // Path of the font used for every label (a Debian DejaVu font when present).
 std::string FontPath(bool bold);

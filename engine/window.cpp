@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <cstdio>
@@ -188,12 +189,19 @@ std::unique_ptr<SdlAudio> OpenAudio() {
   return nullptr;
 }
 
-// Hands the waiting events to the game; false once the player quits.
-bool TranslateEvents(SceneTree& tree, Mouse& mouse) {
+// Hands the waiting events to the game; false once the player quits. A
+// window that lost what it showed has its next frame drawn whatever it holds.
+bool TranslateEvents(SceneTree& tree, Mouse& mouse, Renderer& renderer) {
   bool running = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) running = false;
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+         e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+         e.window.event == SDL_WINDOWEVENT_MAXIMIZED))
+      renderer.Redraw();
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) renderer.Redraw();
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) running = false;
     // Going to the background: what was saved must be on disk before the app may be ended.
     if (e.type == SDL_APP_WILLENTERBACKGROUND ||
@@ -206,11 +214,35 @@ bool TranslateEvents(SceneTree& tree, Mouse& mouse) {
   return running;
 }
 
-// Without vsync (a virtual display, some drivers) keep to about 60 frames a second.
-void PaceFrame(Uint64 frame_start) {
-  double spent = Seconds(SDL_GetPerformanceCounter() - frame_start);
-  if (spent < 1.0 / 62) SDL_Delay((Uint32)((1.0 / 62 - spent) * 1000));
-}
+// About 60 frames a second. A present waits for the display where there is
+// vsync; without it (some drivers) a drawn frame lasts at least 1/62 s. A
+// frame that was not drawn presents nothing, so it waits for its own turn:
+// whole sixtieths counted from the end of the last drawn frame, which keeps
+// the next drawn frame on the display's beat instead of drifting off it.
+class Pacer {
+ public:
+  void Wait(Uint64 frame_start, bool presented) {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const Uint64 hz = SDL_GetPerformanceFrequency();
+    if (presented) {
+      const double spent = Seconds(now - frame_start);
+      if (spent < 1.0 / 62) SleepFor(1.0 / 62 - spent);
+      beat_ = SDL_GetPerformanceCounter();  // the next frame starts on the beat
+      beats_ = 0;
+      return;
+    }
+    const Uint64 due = beat_ + (Uint64)((double)++beats_ * (double)hz / 60);
+    if (now < due) SleepFor(Seconds(due - now));
+    else if (now - due > hz / 60) beat_ = now, beats_ = 0;  // a frame late: the beat starts again from now
+  }
+
+ private:
+  static void SleepFor(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  }
+  Uint64 beat_ = 0;
+  uint64_t beats_ = 0;
+};
 
 // What the window shows, letterbox included, read back before it is presented.
 bool SaveWindowPixels(SDL_Renderer* sdl, const std::string& file, std::string* error) {
@@ -255,12 +287,15 @@ class FrameStats {
 class FrameLoop {
  public:
   FrameLoop(SceneTree& tree, SDL_Renderer* sdl, const AppOptions& opt)
-      : tree_(tree), sdl_(sdl), opt_(opt), renderer_(sdl), last_(SDL_GetPerformanceCounter()) {}
+      : tree_(tree), sdl_(sdl), opt_(opt), renderer_(sdl), last_(SDL_GetPerformanceCounter()) {
+    // The window keeps its last frame until the next present.
+    renderer_.KeepUnchanged(true);
+  }
 
   // dt < 0: the real time since the last frame. False once the window should close.
   bool Frame(double dt) {
     if (!running_) return false;
-    running_ = TranslateEvents(tree_, mouse_);
+    running_ = TranslateEvents(tree_, mouse_, renderer_);
     Uint64 now = SDL_GetPerformanceCounter();
     double real = Seconds(now - last_);
     last_ = now;
@@ -273,16 +308,19 @@ class FrameLoop {
     }
     tree_.RunFrame(dt >= 0 ? dt : FrameTimeFromReal(real));
     const Uint64 ran = SDL_GetPerformanceCounter();
-    renderer_.DrawScene(tree_);
-    const Uint64 drawn = SDL_GetPerformanceCounter();
     if (++frames_ == opt_.quit_after_frames) running_ = false;
+    // The screenshot reads back the frame drawn now: after a present what
+    // was drawn before is gone.
+    if (!running_ && !opt_.screenshot_at_exit.empty()) renderer_.Redraw();
+    const bool drew = renderer_.DrawScene(tree_);
+    const Uint64 drawn = SDL_GetPerformanceCounter();
     if (!running_) SaveScreenshot();
-    SDL_RenderPresent(sdl_);
+    if (drew) SDL_RenderPresent(sdl_);
     const Uint64 presented = SDL_GetPerformanceCounter();
     game_ms_ = Seconds(ran - now) * 1000;
     draw_ms_ = Seconds(drawn - ran) * 1000;
     present_ms_ = Seconds(presented - drawn) * 1000;
-    PaceFrame(now);
+    pacer_.Wait(now, drew);
     return running_;
   }
 
@@ -301,6 +339,7 @@ class FrameLoop {
   Renderer renderer_;
   Mouse mouse_;
   FrameStats stats_;
+  Pacer pacer_;
   Uint64 last_;
   double last_cpu_ = 0;
   double game_ms_ = 0, draw_ms_ = 0, present_ms_ = 0;  // the frame just shown

@@ -12,7 +12,8 @@
 // logical pixels counted at the renderer. DALGONA_WINDOW_FRAMES=FILE writes
 // them for each frame (real ms, CPU ms, calls, screens covered, thousands of
 // texels uploaded, then the real ms of the game's step, of issuing the
-// drawing and of the present), one a line,
+// drawing and of the present, and 1 for a frame not drawn because it was the
+// one on screen), one a line,
 // to find what the slow frames are.
 #include <benchmark/benchmark.h>
 #include <SDL.h>
@@ -129,6 +130,7 @@ struct Result {
   double frames = 0, cpu_ms_mean = 0, cpu_ms_p50 = 0, cpu_ms_p99 = 0, slowest_ms = 0, slow_frames = 0;
   double fps = 0, calls_mean = 0, calls_max = 0, screens_mean = 0, screens_max = 0, rss_mb = 0, rss_end_mb = 0;
   double upload_kpx = 0, upload_kpx_max = 0;  // texels sent to the GPU a frame
+  double kept_frames = 0;  // frames not drawn: the same as the one on screen
 };
 // Each figure's counter name: the child writes them in this order, the
 // parent reads them back and shows them so.
@@ -143,6 +145,7 @@ constexpr Figure kFigures[] = {
     {"screens_frame", &Result::screens_mean}, {"screens_max", &Result::screens_max}, {"rss_mb", &Result::rss_mb},
     {"rss_end_mb", &Result::rss_end_mb},
     {"upload_kpx_frame", &Result::upload_kpx}, {"upload_kpx_max", &Result::upload_kpx_max},
+    {"kept_frames", &Result::kept_frames},
 };
 
 // What the process holds in memory now (VmRSS), MB; 0 when unknown.
@@ -210,7 +213,8 @@ int Play(int cores, const std::string& out) {
       const engine::WindowFrame& fr = frames[i];
       while (next_mark < marks.size() && marks[next_mark].first <= i) mark = marks[next_mark++].second;
       f << i << ' ' << mark << ' ' << fr.interval_ms << ' ' << fr.cpu_ms << ' ' << fr.drawn.calls << ' ' << fr.drawn.covered_px / kScreenPx << ' '
-        << fr.drawn.uploaded_px / 1000 << ' ' << fr.game_ms << ' ' << fr.draw_ms << ' ' << fr.present_ms << '\n';
+        << fr.drawn.uploaded_px / 1000 << ' ' << fr.game_ms << ' ' << fr.draw_ms << ' ' << fr.present_ms << ' '
+        << fr.drawn.kept << '\n';
     }
   }
   Result r;
@@ -227,6 +231,7 @@ int Play(int cores, const std::string& out) {
     r.cpu_ms_mean += f.cpu_ms;
     r.upload_kpx += f.drawn.uploaded_px / 1000;
     r.upload_kpx_max = std::max(r.upload_kpx_max, f.drawn.uploaded_px / 1000);
+    r.kept_frames += f.drawn.kept;
   }
   r.frames = (double)frames.size();
   r.cpu_ms_mean /= r.frames;

@@ -123,6 +123,23 @@ async function clearFirstStage(page) {
   return waitForState(page, "the clear screen to pay gems", (d) => d.Record.Gem > before.Record.Gem);
 }
 
+// Once the game stands still it stops drawing: two screenshots with only
+// frames not drawn between them (the canvas left as it was), and how many.
+async function keptCanvas(page) {
+  const costs = () => page.evaluate(() => window.dalgona.frameCosts());
+  const kept = (n) => waitInPage(page, `${n} frames not drawn`, (k) => window.dalgona.frameCosts().kept >= k, n);
+  for (let tries = 0; tries < 20; tries++) {
+    const a = await costs();
+    await kept(a.kept + 10);
+    const first = await page.screenshot();
+    await kept((await costs()).kept + 10);
+    const second = await page.screenshot();
+    const b = await costs();
+    if (b.frames - a.frames === b.kept - a.kept) return { first, second, kept: b.kept - a.kept };
+  }
+  return null;
+}
+
 // Two settings changed 150 ms apart, as a quick player does; resolves once
 // the page says both are in storage, with how long that took after the second.
 async function twoQuickChanges(page) {
@@ -186,6 +203,13 @@ try {
 
   const cleared = await clearFirstStage(page);
   check("the clear screen pays gems", cleared.Record.Gem > start.Record.Gem, `Gem ${start.Record.Gem} -> ${cleared.Record.Gem}`);
+  // The clear screen once its stars are in: not drawn again, still shown.
+  const still = await keptCanvas(page);
+  if (still) writeFileSync(shotFile.replace(/\.png$/, "") + "-still.png", still.first);
+  check("a still screen is not drawn again, and the canvas keeps showing it",
+        still && still.first.length > 10000 && still.first.equals(still.second),
+        still ? `${still.kept} frames not drawn; screenshots of ${kb(still.first.length)} and ${kb(still.second.length)}, ` +
+                `${still.first.equals(still.second) ? "the same" : "different"}` : "every frame was drawn");
   // NEXT shows once the clear screen's stars have come in.
   await tapWhenShown(page, "ClearPopup/NextObj");
   const next = await waitForState(page, "NEXT to open the next stage", (d) => waiting(d) && d.Index === 1);
