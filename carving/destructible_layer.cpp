@@ -226,7 +226,7 @@ void DestructibleLayer::Refresh() {
     if (LayerCompanion* lc = c.get()) lc->OnLayerModified(*this, r);
 }
 
-void DestructibleLayer::Rebuild(Image mask, Vec2 offset, int solid_count, k::IslandMap islands) {
+void DestructibleLayer::Rebuild(Image&& mask, Vec2 offset, int solid_count, k::IslandMap islands) {
   auto* sr = node().Get<SpriteRenderer>();
   Vec2 old_size = mask_ ? Vec2{(float)mask_->width, (float)mask_->height} : Vec2{};
   SettleCount();  // the original count stays the layer's

@@ -84,7 +84,8 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
 
   // Makes `mask` the layer's whole mask (a split piece): `offset` is where its
   // pixel (0, 0) sat in the old mask, so the piece stays in place in the world.
-  void Rebuild(engine::Image mask, engine::Vec2 offset, int solid_count, carving::kernels::IslandMap islands);
+  // Its pixels become the layer's as they are, not copied.
+  void Rebuild(engine::Image&& mask, engine::Vec2 offset, int solid_count, carving::kernels::IslandMap islands);
   // For a copy about to enter the scene as a split piece: it waits for
   // Rebuild instead of copying its sprite's picture.
   void MarkPiece() { piece_ = true; }

@@ -1,5 +1,6 @@
 #include "carving/side_work.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -85,22 +86,46 @@ void WaitForLettingGo() {
 }
 
 void SideBySide(int parts, const std::function<void(int)>& part) {
-  std::vector<std::future<void>> beside;
-  for (int i = 1; i < parts; ++i) beside.push_back(Beside([&part, i] { part(i); }));
-  std::exception_ptr error;
-  try {
-    if (parts > 0) part(0);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  for (auto& f : beside) {
-    try {
-      f.get();
-    } catch (...) {
-      if (!error) error = std::current_exception();
+  if (parts <= 0) return;
+  // Parts are taken in turn by whoever is free, this thread included: when
+  // the side threads are busy or not given a core (a loaded machine, the
+  // window pinned to two cores beside the GL's threads), this thread does
+  // the parts they have not begun instead of waiting for them.
+  struct Shared {
+    std::atomic<int> next{0};
+    int parts = 0;
+    const std::function<void(int)>* part = nullptr;
+    std::mutex mutex;
+    std::condition_variable all_done;
+    int done = 0;
+    std::exception_ptr error;
+    // Runs parts until none is left.
+    void TakeParts() {
+      for (int i; (i = next.fetch_add(1)) < parts;) {
+        std::exception_ptr failed;
+        try {
+          (*part)(i);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        if (failed && !error) error = failed;
+        if (++done == parts) all_done.notify_all();
+      }
     }
-  }
-  if (error) std::rethrow_exception(error);
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->parts = parts;
+  shared->part = &part;
+#ifndef __EMSCRIPTEN__
+  // A side thread that comes to its job after every part was taken only
+  // reads the count: `part` may be gone by then, `shared` is not.
+  for (int i = 1; i < parts; ++i) detail::Queue([shared] { shared->TakeParts(); });
+#endif
+  shared->TakeParts();
+  std::unique_lock lock(shared->mutex);
+  shared->all_done.wait(lock, [&] { return shared->done == parts; });
+  if (shared->error) std::rethrow_exception(shared->error);
 }
 
 }  // namespace carving

@@ -51,8 +51,10 @@ void LetGoBeside(Thing&& thing) {
 // measurements).
 void WaitForLettingGo();
 
-// Runs part(0) here and part(1) .. part(parts - 1) beside, and returns once
-// every part has ended (what one throws is raised after all have ended).
+// Runs part(0) .. part(parts - 1), each once, here and beside at once, and
+// returns once every part has ended (what one throws is raised after all
+// have ended). A part no side thread has begun when this thread is free is
+// run here, so busy side threads never hold it up longer than their part.
 void SideBySide(int parts, const std::function<void(int)>& part);
 
 }  // namespace carving

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <utility>
 
+#include "carving/kernels/brush_cut.h"
+#include "carving/side_work.h"
 #include "data/data_manager.h"
 #include "data/data_save_load.h"
 #include "data/file_io.h"
@@ -131,6 +133,9 @@ void GameSystem::Start() {
   if (SkinShopApi* shop = ChooseSkin_Needle.get()) shop->UpdateRedDot();
   LoadDalgona();
   ChangeSoundMute();
+  // The crack's brush is sampled beside the first frames, not in the frame
+  // that cracks the candy.
+  if (CrackImage) carving::Beside([crack = CrackImage] { carving::kernels::PrepareBrush(*crack); });
 }
 
 // ---------------------------------------------------------------- stages

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "carving/kernels/solid.h"
@@ -61,17 +63,14 @@ struct BrushPlane {
   std::vector<uint8_t> alpha, any;
 };
 
-const BrushPlane& Plane(const engine::Image& brush) {
-  // A few brushes are in use at a time (needle, crack); keep each one's
-  // plane until its pixels are marked changed.
-  thread_local BrushPlane cache[4];
-  thread_local int next = 0;
-  for (const BrushPlane& p : cache)
-    if (p.image == &brush && p.uid == brush.uid && p.version == brush.version && p.data == brush.rgba.data() &&
-        p.width == brush.width && p.height == brush.height)
-      return p;
-  BrushPlane& p = cache[next];
-  next = (next + 1) % 4;
+bool Samples(const BrushPlane& p, const engine::Image& brush) {
+  return p.image == &brush && p.uid == brush.uid && p.version == brush.version && p.data == brush.rgba.data() &&
+         p.width == brush.width && p.height == brush.height;
+}
+
+std::shared_ptr<const BrushPlane> SamplePlane(const engine::Image& brush) {
+  auto made = std::make_shared<BrushPlane>();
+  BrushPlane& p = *made;
   p.image = &brush;
   p.uid = brush.uid;
   p.version = brush.version;
@@ -93,8 +92,40 @@ const BrushPlane& Plane(const engine::Image& brush) {
       const uint8_t* t = &p.alpha[(size_t)j * pw + i];
       p.any[(size_t)j * pw + i] = (t[0] | t[1] | t[pw] | t[pw + 1]) != 0;
     }
-  return p;
+  return made;
 }
+
+// A few brushes are in use at a time (needle, crack); each one's plane is
+// kept until its pixels are marked changed, for every thread: the crack's
+// layers are cut on three, and a plane made ahead serves them all.
+std::shared_ptr<const BrushPlane> Plane(const engine::Image& brush) {
+  static std::mutex mutex;
+  static std::shared_ptr<const BrushPlane> kept[4];
+  static int next = 0;
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& p : kept)
+      if (p && Samples(*p, brush)) return p;
+  }
+  std::shared_ptr<const BrushPlane> made = SamplePlane(brush);  // outside the lock: a crack's is 0.5-1 ms
+  std::lock_guard lock(mutex);
+  kept[next] = made;
+  next = (next + 1) % 4;
+  return made;
+}
+
+// One row's pixels under the brush: where, what they hold, what each pass
+// keeps of it (out of kFull).
+struct RowScratch {
+  std::vector<int> at;
+  std::vector<uint32_t> now, keep;
+  void Fit(int width) {
+    if ((int)at.size() >= width) return;
+    at.resize((size_t)width);
+    now.resize((size_t)width);
+    keep.resize((size_t)width);
+  }
+};
 
 }  // namespace
 
@@ -143,10 +174,12 @@ CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const e
   const int row0 = (int)std::clamp(std::floor(ymin) - 1, 0.0, (double)layer.height);
   const int row1 = (int)std::clamp(std::ceil(ymax) + 1, 0.0, (double)layer.height);
 
-  const BrushPlane& brush_plane = Plane(brush);
-  const uint8_t* plane = brush_plane.alpha.data();
-  const uint8_t* any = brush_plane.any.data();
+  const std::shared_ptr<const BrushPlane> brush_plane = Plane(brush);
+  const uint8_t* plane = brush_plane->alpha.data();
+  const uint8_t* any = brush_plane->any.data();
   const int pw = brush.width + 2;
+  thread_local RowScratch row;
+  row.Fit(layer.width);
 
   for (int y = row0; y < row1; ++y) {
     const double cy = y + 0.5;
@@ -158,7 +191,10 @@ CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const e
     if (xa >= xb) continue;
 
     uint8_t* px = layer.Pixel(0, y) + 3;  // alpha bytes, stride 4
-    int changed0 = INT32_MAX, changed1 = -1, cleared0 = INT32_MAX, cleared1 = -1;
+    // First the row's pixels under the brush and what each keeps, then the
+    // passes over all of them at once: one pixel's passes wait on each
+    // other, the row's pixels do not.
+    int n = 0;
     int64_t tx = tx0 + dtx * xa, ty = ty0 + dty * xa;
     for (int64_t x = xa; x < xb; ++x, tx += dtx, ty += dty) {
       const uint8_t old = px[4 * x];
@@ -181,27 +217,42 @@ CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const e
       const uint64_t val = (uint64_t)bottom * (256 - fy) + (uint64_t)top * fy;  // 0..kFull
       if (val == 0) continue;
       const uint64_t cut = (val * s16) >> 16;
-      // Each pass cuts what the one before left, as separate cuts would.
-      uint8_t now = old;
-      for (int k = 0; k < times && now > 0; ++k) {
-        const uint8_t next = (uint8_t)(((uint64_t)now * (kFull - cut) + kFull / 2) / kFull);
-        if (next == now) break;  // a fixed point: later passes change nothing
-        now = next;
+      row.at[n] = (int)x;
+      row.now[n] = old;
+      row.keep[n] = (uint32_t)(kFull - cut);
+      ++n;
+    }
+    // Each pass cuts what the one before left, as separate cuts would:
+    // now * keep / kFull, rounded. In 32 bits (255 * kFull + kFull / 2 fits),
+    // and / kFull as / 65536 then / 255, exact for these numbers. 0 and a
+    // value a pass leaves as it is stay so, so every pixel takes every pass.
+    for (int k = 0; k < times; ++k)
+      for (int i = 0; i < n; ++i) {
+        const uint32_t u = row.now[i] * row.keep[i] + (uint32_t)(kFull / 2);
+        row.now[i] = ((u >> 16) * 0x8081u) >> 23;
       }
+    int changed0 = INT32_MAX, changed1 = -1, cleared0 = INT32_MAX, cleared1 = -1;
+    for (int i = 0; i < n; ++i) {
+      const int x = row.at[i];
+      const uint8_t old = px[4 * x], now = (uint8_t)row.now[i];
       if (now == old) continue;
       px[4 * x] = now;
-      changed0 = std::min(changed0, (int)x);
-      changed1 = (int)x;
+      changed0 = std::min(changed0, x);
+      changed1 = x;
       if (IsSolid(old) && !IsSolid(now)) {
         ++out.solid_lost;
-        cleared0 = std::min(cleared0, (int)x);
-        cleared1 = (int)x;
+        cleared0 = std::min(cleared0, x);
+        cleared1 = x;
       }
     }
     if (changed1 >= 0) out.changed.Include({changed0, y, changed1 + 1, y + 1});
     if (cleared1 >= 0) out.cleared.Include({cleared0, y, cleared1 + 1, y + 1});
   }
   return out;
+}
+
+void PrepareBrush(const engine::Image& brush) {
+  if (brush.width > 0 && brush.height > 0) Plane(brush);
 }
 
 CutResult StampCut(engine::Image& layer, const engine::Image& brush, engine::Vec2 centre, engine::Vec2 size,

@@ -8,9 +8,10 @@
 // A brush is an engine::Image; only its alpha is used. Its unit square
 // (u, v) in [0, 1)^2, (0, 0) at the brush image's bottom-left corner, is laid
 // onto the layer by a "placement": an engine::Affine2 from brush uv to layer
-// pixels. The brush is sampled bilinearly, edges clamped. Each thread keeps
-// the samples of the last few brushes while their uid and version stay the
-// same: call MarkChanged after editing a brush's pixels, as for the renderer.
+// pixels. The brush is sampled bilinearly, edges clamped. The samples of the
+// last few brushes are kept, for every thread, while their uid and version
+// stay the same: call MarkChanged after editing a brush's pixels, as for the
+// renderer.
 //
 // Cuts only ever remove alpha:
 //   new alpha = round(old alpha * (1 - brush alpha * strength)),  never above old,
@@ -49,6 +50,11 @@ engine::Affine2 SlicePlacement(engine::Vec2 start, engine::Vec2 end, float thick
 // pixels and result as that many calls, for a fraction of the walk.
 CutResult CutWithBrush(engine::Image& layer, const engine::Image& brush, const engine::Affine2& brush_to_layer,
                        float strength, int times = 1);
+
+// Samples `brush` now, on any thread, for the cuts made with it later (on
+// any thread), while its pixels stay as they are: a big brush kept for a
+// rare cut (the crack) is otherwise sampled in that cut's frame.
+void PrepareBrush(const engine::Image& brush);
 
 // The two cuts in layer pixels; `colour.a` is the strength.
 CutResult StampCut(engine::Image& layer, const engine::Image& brush, engine::Vec2 centre, engine::Vec2 size,

@@ -33,12 +33,11 @@ IslandRows GatherRows(const IslandMap& map, const Island& island) {
   return rows;
 }
 
-engine::Image Cleared(int w, int h) {
-  engine::Image img;
+// In place: an Image's move is a copy (a moved picture would be a new one).
+void Clear(engine::Image& img, int w, int h) {
   img.width = w;
   img.height = h;
   img.rgba.assign((size_t)w * h * 4, 0);
-  return img;
 }
 
 // Horizontal distance from x to the nearest run of a row, walking left to
@@ -71,7 +70,7 @@ engine::IntRect PieceRect(const Island& island, int width, int height, const Pie
 Piece MakePiece(const engine::Image& layer, const IslandMap& map, const Island& island, const PieceOptions& o) {
   Piece piece;
   piece.rect = PieceRect(island, layer.width, layer.height, o);
-  piece.mask = Cleared(piece.rect.Width(), piece.rect.Height());
+  Clear(piece.mask, piece.rect.Width(), piece.rect.Height());
   piece.solid = island.pixels;
   const IslandRows rows = GatherRows(map, island);
   const engine::IntRect& pr = piece.rect;

@@ -6,6 +6,7 @@
 // exactly the island's: a softened edge only adds alpha below 128 outside the
 // island and never changes the island's own pixels, so the pieces of a split
 // hold, between them, every solid pixel of the layer.
+#include <utility>
 #include <vector>
 
 #include "carving/kernels/island_map.h"
@@ -32,6 +33,23 @@ struct Piece {
   engine::IntRect rect;  // where the piece lies in the layer, in layer pixels
   engine::Image mask;    // rect.Width() x rect.Height(), row 0 at the bottom
   int solid = 0;         // its solid pixels: the island's pixel count
+
+  Piece() = default;
+  Piece(const Piece&) = default;
+  Piece& operator=(const Piece&) = default;
+  // A fresh piece's pixels change hands (an Image's own move copies them):
+  // a split moves each piece twice, a megabyte apiece for the big ones.
+  Piece(Piece&& o) noexcept { *this = std::move(o); }
+  Piece& operator=(Piece&& o) noexcept {
+    rect = o.rect;
+    solid = o.solid;
+    mask.width = std::exchange(o.mask.width, 0);
+    mask.height = std::exchange(o.mask.height, 0);
+    mask.rgba = std::move(o.mask.rgba);
+    o.mask.rgba.clear();
+    mask.MarkAllChanged();
+    return *this;
+  }
 };
 
 // One island's piece. Island pixels are copied from `layer` as they are.

@@ -2,11 +2,14 @@
 // nobody else holds it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "carving/side_work.h"
 
@@ -45,4 +48,50 @@ TEST(SideWork, WhatIsLetGoEndsBesideAndOnlyWithItsLastHolder) {
     ASSERT_EQ(f.wait_for(0s), std::future_status::ready);
     EXPECT_EQ(f.get(), std::this_thread::get_id());
   }
+}
+
+// Every part runs once, whoever runs it, and a part that throws is raised
+// once all the others have ended.
+TEST(SideWork, SideBySideRunsEveryPartOnceAndRaisesWhatOneThrew) {
+  for (int parts : {1, 2, 3, 7}) {
+    std::vector<std::atomic<int>> runs((size_t)parts);
+    carving::SideBySide(parts, [&](int i) { runs[(size_t)i].fetch_add(1); });
+    for (int i = 0; i < parts; ++i) EXPECT_EQ(runs[(size_t)i].load(), 1) << parts << " parts, part " << i;
+  }
+  std::vector<std::atomic<int>> runs(5);
+  EXPECT_THROW(carving::SideBySide(5,
+                                   [&](int i) {
+                                     std::this_thread::sleep_for(1ms);
+                                     runs[(size_t)i].fetch_add(1);
+                                     if (i == 2) throw std::runtime_error("part 2");
+                                   }),
+               std::runtime_error);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(runs[(size_t)i].load(), 1) << "part " << i;
+}
+
+// With both side threads held by other work, the asking thread does every
+// part itself instead of waiting for them.
+TEST(SideWork, PartsTheBusySideThreadsHaveNotBegunAreRunByTheAsker) {
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  std::atomic<int> held{0};
+  std::vector<std::future<void>> holders;
+  for (int i = 0; i < 2; ++i)
+    holders.push_back(carving::Beside([open, &held] {
+      held.fetch_add(1);
+      open.wait();
+    }));
+  for (int i = 0; i < 1000 && held.load() < 2; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(held.load(), 2);
+  std::vector<std::thread::id> ran_on(3);
+  auto asked = std::async(std::launch::async, [&] {
+    carving::SideBySide(3, [&](int i) { ran_on[(size_t)i] = std::this_thread::get_id(); });
+    return std::this_thread::get_id();
+  });
+  const bool done = asked.wait_for(10s) == std::future_status::ready;
+  gate.set_value();
+  for (auto& h : holders) h.get();
+  ASSERT_TRUE(done);
+  const std::thread::id asker = asked.get();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ran_on[(size_t)i], asker) << "part " << i;
 }

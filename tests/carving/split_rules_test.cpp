@@ -121,6 +121,22 @@ TEST_F(SplitFixture, TwoPartsBecomeTwoOutFracturesUnderTheCandy) {
   EXPECT_FALSE(LayerSplitter::GameOverFlag);
 }
 
+// A split piece's pixels become the layer's own as they are: no copy of a
+// picture the split has just made.
+TEST_F(SplitFixture, ARebuiltLayerTakesThePiecesPixelsWithoutACopy) {
+  auto& layer = Layer(kBar, false, 3);
+  Frame();
+  Image piece(4, 2, Color::White());
+  const uint8_t* pixels = piece.rgba.data();
+  carving::kernels::IslandMap islands = carving::kernels::BuildIslandMap(piece);
+  layer.Rebuild(std::move(piece), {2, 1}, 8, std::move(islands));
+  ASSERT_TRUE(layer.Mask());
+  EXPECT_EQ(layer.Mask()->rgba.data(), pixels);
+  EXPECT_EQ(layer.Mask()->width, 4);
+  EXPECT_EQ(layer.Mask()->height, 2);
+  EXPECT_EQ(layer.CurrentSolidCount(), 8);
+}
+
 TEST_F(SplitFixture, MarkedLayerBreaksInsteadOfSplitting) {
   struct Case {
     const char* what;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "carving/kernels/solid.h"
 #include "masks.h"
@@ -161,4 +162,27 @@ TEST(BrushCut, RepeatedCutInOnePassEqualsSeparateCuts) {
   }
   engine::Image layer = Opaque(8, 8);
   EXPECT_EQ(CutWithBrush(layer, DiscBrush(8, 0), StampPlacement({4, 4}, {8, 8}, 0), 1, 0).changed, engine::IntRect{});
+}
+
+// A brush sampled ahead on another thread cuts as one sampled at the cut,
+// and once its pixels are marked changed it is sampled again: the samples
+// kept for all threads never serve a changed brush.
+TEST(BrushCut, ABrushPreparedBesideCutsAsAFreshOneAndIsSampledAgainOnceChanged) {
+  std::mt19937 rng(5);
+  engine::Image brush = NoiseBrush(9, 7, rng);
+  std::thread([&] { PrepareBrush(brush); }).join();
+  const engine::Image start = carving_test::RandomMask(carving_test::MaskKind::kNoise, 40, 30, rng);
+  const engine::Affine2 placement = StampPlacement({20, 15}, {30, 30}, 25);
+  auto cut_with = [&](const engine::Image& b) {
+    engine::Image m = start;
+    CutWithBrush(m, b, placement, 0.7f, 3);
+    return m.rgba;
+  };
+  const engine::Image twin = brush;  // a copy is a picture of its own, sampled at its cut
+  EXPECT_EQ(cut_with(brush), cut_with(twin));
+  for (size_t i = 3; i < brush.rgba.size(); i += 4) brush.rgba[i] = (uint8_t)(255 - brush.rgba[i]);
+  brush.MarkAllChanged();
+  const engine::Image changed_twin = brush;
+  EXPECT_EQ(cut_with(brush), cut_with(changed_twin));
+  EXPECT_NE(cut_with(brush), cut_with(twin));
 }

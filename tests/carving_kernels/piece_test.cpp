@@ -150,4 +150,30 @@ TEST(Pieces, FringeFallsOffWithDistance) {
   EXPECT_EQ(CountSolid(p.mask), 2);
 }
 
+// A piece's pixels change hands when it moves (an Image's own move copies
+// them, a megabyte for a candy's big piece), and the one moved from is left
+// empty rather than holding another's pixels.
+TEST(Pieces, ChangeHandsWithoutCopyingTheirPixels) {
+  std::mt19937 rng(7);
+  const engine::Image layer = CutUpLayer(rng);
+  const IslandMap map = BuildIslandMap(layer);
+  std::vector<Piece> pieces = SplitIntoPieces(layer, map, {3, -1});
+  ASSERT_GE(pieces.size(), 2u);
+  std::vector<const uint8_t*> at;
+  for (const Piece& p : pieces) at.push_back(p.mask.rgba.data());
+  std::vector<Piece> moved;  // grows as it goes: moved again on the way
+  for (Piece& p : pieces) moved.push_back(std::move(p));
+  Piece assigned;
+  assigned = std::move(moved.back());
+  moved.back() = std::move(assigned);
+  for (size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_EQ(moved[i].mask.rgba.data(), at[i]) << i;
+    EXPECT_EQ(moved[i].mask.width, moved[i].rect.Width()) << i;
+    EXPECT_EQ(moved[i].mask.height, moved[i].rect.Height()) << i;
+    EXPECT_EQ(moved[i].mask.rgba.size(), (size_t)moved[i].rect.Area() * 4) << i;
+    EXPECT_EQ(pieces[i].mask.width, 0) << i;
+    EXPECT_TRUE(pieces[i].mask.rgba.empty()) << i;
+  }
+}
+
 }  // namespace
