@@ -43,7 +43,9 @@ const Art& GameArt();
 
 // Distance from each pixel to the pressed line's centre (pixels), worked out
 // only within `reach` of it (farther pixels hold a large value), and whether
-// the pixel lies inside the shape.
+// the pixel lies inside the shape. The painters below read it no farther
+// than margin + 2, half_width + 6 and 1.9 half_width + 2: a measure that
+// reaches farther paints the same pictures.
 struct LineField {
   int size = 0;
   std::vector<float> dist;

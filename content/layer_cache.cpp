@@ -13,8 +13,10 @@
 namespace content {
 namespace {
 // The stages whose pictures are kept: the one on show (a retry paints
-// nothing) and the one painted ahead for what comes next. An older stage's
-// pictures go when a newer stage comes in; each is 1.1 MB.
+// nothing) and the one painted ahead for what comes next, while a card
+// leads to it. A stage asked for is the one on show: every other stage's
+// pictures go then, so a stage is played holding only its own (each is
+// 1.1 MB). Beyond kStages, the least recently used goes.
 constexpr size_t kStages = 2;
 #ifndef __EMSCRIPTEN__
 // A stage's layers are painted side by side: its three pictures at once.
@@ -53,6 +55,7 @@ class Cache {
 
   engine::ImagePtr Get(const LayerKey& key, const LayerPainter& paint) {
     std::unique_lock lock(mutex_);
+    DropStagesOtherThan(key);
     std::shared_ptr<Entry> e = Find(key);
     if (e && e->done && !e->error) {
       Touch(*e);
@@ -140,6 +143,13 @@ class Cache {
       lock.unlock();
       auto [picture, error] = PaintCatching(paint);
       lock.lock();
+      // Dropped while it was painted (another stage came on show): it ends
+      // here, outside the lock, before the painter counts as idle.
+      if (std::find(entries_.begin(), entries_.end(), e) == entries_.end()) {
+        lock.unlock();
+        picture.reset();
+        lock.lock();
+      }
       e->picture = std::move(picture);
       e->error = error;
       e->done = true;
@@ -167,11 +177,25 @@ class Cache {
     return e;
   }
 
+  // Every stage's pictures but `shown`'s go. One still being painted goes
+  // from the cache now and from memory with its painter; one queued but not
+  // begun is not painted.
+  void DropStagesOtherThan(const LayerKey& shown) {
+    std::vector<std::shared_ptr<Entry>> gone;
+    std::erase_if(entries_, [&](const std::shared_ptr<Entry>& x) {
+      if (SameStage(x->key, shown)) return false;
+      x->started = true;  // the worker skips it if queued
+      gone.push_back(x);
+      return true;
+    });
+    // Their pictures may be the last of them: ended beside, not on whoever asked.
+    if (!gone.empty()) carving::LetGoBeside(std::move(gone));
+  }
+
   // Beyond kStages stages, the least recently used stage's pictures go,
   // whole: counted by picture, a stage still on show lost the layer asked
-  // for last (its broken candy, after the next stage was queued). One still
-  // being painted stays (its painter holds it) and goes with a later stage;
-  // one queued but not begun is not painted.
+  // for last. One still being painted stays (its painter holds it) and goes
+  // with a later stage; one queued but not begun is not painted.
   void DropOldStages() {
     for (;;) {
       std::vector<std::pair<const LayerKey*, uint64_t>> stages;  // each one's latest use

@@ -243,27 +243,69 @@ engine::ImagePtr KeepLargestIsland(engine::ImagePtr img) {
 // the broken candy under the line shows at least that far.
 constexpr float kCutReach = 0.09f;
 
-engine::ImagePtr PaintLayer(const StageBook& book, const StagePlan& plan, Which which) {
+// How far from the line each layer's painter reads the distance. Past its
+// own reach a layer's pixels are the same whatever the distance reads
+// (solid inside, nothing of the groove, no broken candy), so one measure to
+// the farthest of the three serves all three.
+float LayerReach(const StageBook& book, const StagePlan& plan, Which which) {
   const float ppu = book.pixels_per_unit;
+  const float half = plan.line / 2 * ppu, broken = std::max(plan.line / 2, kCutReach) * ppu;
+  return (which == Which::Inner ? plan.margin * ppu : which == Which::Line ? half + 4 : broken * 1.9f) + 2;
+}
+
+// The line's measure as far as `reach`, over the candy's picture.
+LineField MeasureStageLine(const StageBook& book, const StagePlan& plan, float reach) {
   const int n = CandyPixels(book);
   const Vec2 c{n / 2.f, n / 2.f};
   Polygon px;
-  for (Vec2 v : plan.outline) px.push_back(c + v * ppu);
+  for (Vec2 v : plan.outline) px.push_back(c + v * book.pixels_per_unit);
+  return MeasureLine(px, n, reach);
+}
+
+// A stage's line measure (1.4 MB), shared by its three layers' painters
+// while they paint side by side instead of measured by each, and let go
+// with the last of them.
+class StageLine {
+ public:
+  std::shared_ptr<const LineField> Get(const StageBook& book, const StagePlan& plan) {
+    std::lock_guard lock(mutex_);  // the others wait: they need the same measure
+    if (auto f = field_.lock()) return f;
+    float reach = 0;
+    for (Which w : {Which::Inner, Which::Line, Which::Under}) reach = std::max(reach, LayerReach(book, plan, w));
+    auto f = std::make_shared<const LineField>(MeasureStageLine(book, plan, reach));
+    field_ = f;
+    return f;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::weak_ptr<const LineField> field_;
+};
+
+engine::ImagePtr PaintLayer(const StageBook& book, const StagePlan& plan, Which which, StageLine& line) {
+  const float ppu = book.pixels_per_unit;
   const float half = plan.line / 2 * ppu, broken = std::max(plan.line / 2, kCutReach) * ppu;
-  const float reach = (which == Which::Inner ? plan.margin * ppu : which == Which::Line ? half + 4 : broken * 1.9f) + 2;
-  LineField field = MeasureLine(px, n, reach);
+#ifdef __EMSCRIPTEN__
+  // The page paints a stage's layers one after another: each measures only
+  // as far as it reads.
+  (void)line;
+  const auto field = std::make_shared<const LineField>(MeasureStageLine(book, plan, LayerReach(book, plan, which)));
+#else
+  const std::shared_ptr<const LineField> field = line.Get(book, plan);
+#endif
   switch (which) {
-    case Which::Inner: return KeepLargestIsland(PaintInnerPiece(field, *OuterDisc(book), plan.margin * ppu));
-    case Which::Line: return PaintPressedLine(field, *OuterDisc(book), half);
+    case Which::Inner: return KeepLargestIsland(PaintInnerPiece(*field, *OuterDisc(book), plan.margin * ppu));
+    case Which::Line: return PaintPressedLine(*field, *OuterDisc(book), half);
     case Which::Under: break;
   }
-  return PaintBrokenInterior(field, broken);
+  return PaintBrokenInterior(*field, broken);
 }
 
 class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> {
  public:
   std::shared_ptr<const StageBook> book;
   std::shared_ptr<const StagePlan> plan;
+  std::shared_ptr<StageLine> line;  // shared by the stage's layers
   Which which = Which::Line;
   // Painted once, then kept or painted ahead (content/layer_cache.h).
   engine::ImagePtr MakeImage() override { return LayerPicture(Key(), Painter()); }
@@ -286,11 +328,11 @@ class StageLayerArt : public engine::ComponentOf<StageLayerArt, LayerArtSource> 
     return {book->pixels_per_unit, book->candy_radius, (int)which, plan->line, plan->margin, plan->outline};
   }
   LayerPainter Painter() const {
-    return [book = book, plan = plan, which = which] {
+    return [book = book, plan = plan, line = line, which = which] {
       const std::string name = PictureName("layer", {book->pixels_per_unit, book->candy_radius, (float)which,
                                                      plan->line, plan->margin}, plan->outline);
       const int n = CandyPixels(*book);
-      return engine::KeptPicture(name, n, n, [&] { return PaintLayer(*book, *plan, which); });
+      return engine::KeptPicture(name, n, n, [&] { return PaintLayer(*book, *plan, which, *line); });
     };
   }
 };
@@ -384,6 +426,7 @@ Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const S
                          const Art& art) {
   auto shared_book = std::make_shared<const StageBook>(StageBook{book.candy_radius, book.pixels_per_unit, {}, {}});
   auto shared_plan = std::make_shared<const StagePlan>(plan);
+  auto shared_line = std::make_shared<StageLine>();
   Node& root = tree.CreateTemplate(plan.special ? "SpecialCandy" : "Candy " + std::to_string(index + 1));
   auto& candy = root.Add<Dalgona>();
 
@@ -403,6 +446,7 @@ Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const S
     auto& a = n.Add<StageLayerArt>();
     a.book = shared_book;
     a.plan = shared_plan;
+    a.line = shared_line;
     a.which = which;
     return n;
   };
@@ -415,6 +459,7 @@ Node& BuildCandyTemplate(engine::SceneTree& tree, const StageBook& book, const S
   auto& under_art = under.Add<StageLayerArt>();
   under_art.book = shared_book;
   under_art.plan = shared_plan;
+  under_art.line = shared_line;
   under_art.which = Which::Under;
   Node& cracked = MakeLayer(tree, in, "Cracked", 8);
   auto& cracked_sr = *cracked.Get<engine::SpriteRenderer>();

@@ -37,6 +37,11 @@ constexpr double kScreenPx = (double)kScreenWidth * kScreenHeight;
 // longer run of them has stood still.
 constexpr double kCacheWorth = 1.15 * kScreenPx;
 constexpr double kCacheGain = 0.25 * kScreenPx;
+// Drawing the cache costs a screen more than drawing the frame: it is drawn
+// once that much has stood still under draws that changed for this many
+// frames running (a box opening, a page sliding), not for one change
+// followed by frames not drawn at all (a tab picked).
+constexpr int kCacheAfterFrames = 3;
 // Pictures this big or bigger, shown at most this much of their size, are
 // uploaded at the size they are shown.
 constexpr int kReduceFromPx = 128 * 128;
@@ -896,7 +901,8 @@ void Renderer::DrawOps(SDL_Color clear) {
   if (same_colour(last_clear_, clear))
     while (steady < ops_.size() && steady < last_ops_.size() && ops_[steady].Same(last_ops_[steady]))
       steady_px += Covered(ops_[steady++]);
-  if (steady_px >= kCacheWorth && (!cached || steady_px >= cache_.covered + kCacheGain)) {
+  steady_frames_ = steady_px >= kCacheWorth ? steady_frames_ + 1 : 0;
+  if (steady_frames_ >= kCacheAfterFrames && (!cached || steady_px >= cache_.covered + kCacheGain)) {
     cached = FillCache(steady, clear);
     if (!cached) cache_.ops.clear();
   }
@@ -971,6 +977,7 @@ bool Renderer::DrawScene(SceneTree& tree) {
     std::swap(last_ops_, ops_);
     ops_.clear();
     counts_.kept = true;
+    steady_frames_ = 0;
   }
   last_counts_ = counts_;
   spare_px_ = {};  // not taken this frame: nothing will

@@ -200,6 +200,7 @@ class Renderer {
   // Whether this frame's draws, over `clear`, are the frame on screen.
   bool OnScreen(SDL_Color clear) const;
   bool keep_unchanged_ = false, redraw_ = true;
+  int steady_frames_ = 0;  // drawn frames running that began with over kCacheWorth standing still
   int last_out_w_ = 0, last_out_h_ = 0;
   float last_sx_ = 0, last_sy_ = 0;
   SDL_Rect clip_{};  // what new draws are clipped to, when clipped_

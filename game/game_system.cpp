@@ -171,9 +171,6 @@ void GameSystem::LoadDalgona() {
   SpecialBtnObj->SetActive(false);
   ChangeGameLife(true);
   ChangeTouchFlag(false, true);
-  // The next stage is painted meanwhile, off the frame (the special candy
-  // by the clear that brings it).
-  PaintAheadAfterThisFrame(Index + 1);
 }
 
 int GameSystem::StartingStage() const {
@@ -189,12 +186,7 @@ void GameSystem::PaintAhead(int index) {
     if (Node* n = DalgonaPrefabs[index].get()) PaintLayersAhead(*n);
 }
 
-// Begun once the frame that loads a stage is over: painters at work beside
-// it would make it wait for the heap they share.
-void GameSystem::PaintAheadAfterThisFrame(int index) {
-  ahead_index_ = index;
-  ahead_after_frame_ = tree().time().frame;
-}
+void GameSystem::PaintNextStageAhead() { PaintAhead(std::min(Index + 1, (int)DalgonaPrefabs.size() - 1)); }
 
 void GameSystem::LoadDalgona(int _index) {
   Index = _index;
@@ -214,7 +206,6 @@ void GameSystem::LoadSpecial() {
   ChangeGameLife(true);
   BeforeGame->SetActive(false);
   PlayGame->SetActive(false);
-  PaintAheadAfterThisFrame(Index + 1);  // the stage after the special candy
 }
 
 void GameSystem::ClearDalgona(int _Star) {
@@ -260,7 +251,6 @@ void GameSystem::UpdateSaveNotice() {
 }
 
 void GameSystem::Update() {
-  if (ahead_index_ >= 0 && tree().time().frame > ahead_after_frame_) PaintAhead(std::exchange(ahead_index_, -1));
   if (!OutcomesAtFlushOnly()) DataManager::PollSaves();
   UpdateSaveNotice();
   ::Dalgona* d = Dalgona.get();

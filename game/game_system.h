@@ -78,6 +78,10 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   // Starts painting that stage off the main thread, while the rest of the
   // scene is built, so the first frame finds it ready.
   void PaintFirstStageAhead();
+  // Starts painting the stage NEXT leads to (as NextDalgona and ClearDalgona
+  // count it), off the main thread: called by the card that leads there,
+  // while it shows, so a stage is played holding only its own pictures.
+  void PaintNextStageAhead();
   void ClearDalgona(int _Star);
   void ClearDalgona_Special(int _Star);
   void NextDalgona();
@@ -144,7 +148,6 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   engine::Sequence FailAsync();
   void DestroyLiveCandy();
   void PaintAhead(int stage_index);
-  void PaintAheadAfterThisFrame(int stage_index);
   void Save();
   void ShowGems();
 
@@ -155,7 +158,4 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   bool Special = false;
   std::string last_result_;
   int save_hook_ = -1;
-  // What a stage load asked to be painted ahead, begun in a later frame.
-  int ahead_index_ = -1;
-  long long ahead_after_frame_ = 0;
 };

@@ -92,10 +92,11 @@ void ClearPopup::Open(int _Star) {
     data.SpecialCount = after;
     data.SpecialFlags[g->Index] = true;
   }
-  // The special candy comes after this card: painted while it shows, and
-  // not held the stages in between (3 MB).
-  if (after >= kSpecialClears)
-    if (engine::Node* special = g->SpecialDalgona.get()) PaintLayersAhead(*special);
+  // What NEXT leads to (CloseBtn), painted while this card shows: the
+  // special candy when this clear brings it, else the next stage. Neither is
+  // held while a stage is played (3 MB).
+  if (after < kSpecialClears) g->PaintNextStageAhead();
+  else if (engine::Node* special = g->SpecialDalgona.get()) PaintLayersAhead(*special);
   DataManager::SaveLocalPlayerData();
   StartSequence(SkinAsync(data.GiftSkinValue, before, after));
 }

@@ -59,6 +59,9 @@ void FailPopup::Open() {
   for (auto& mark : ShootList) mark->SetActive(false);
   AdPopup->RemoveAllListeners();
   AdPopup->AddListener([self = Ref<FailPopup>(this)] {
+    // The next stage is painted while the advert plays: a retry, the card's
+    // other way on, needs only the stage on show.
+    if (GameSystem* g = GameSystem::Instance()) g->PaintNextStageAhead();
     ShowRewardAds([self] {
       if (GameSystem* g = GameSystem::Instance()) g->NextDalgona();
       // The screen may be gone when the advert ends.

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <thread>
 
+#include "carving/dalgona.h"
 #include "carving/destructible_layer.h"
 #include "carving/side_work.h"
 #include "content/art.h"
@@ -101,85 +104,138 @@ ImagePtr FakePicture(const content::LayerKey& key) {
     return std::make_shared<Image>(2, 2);
   });
 }
+// Painted ahead; `seen` is left holding a weak pointer to the picture.
+void FakeAhead(const content::LayerKey& key, std::weak_ptr<Image>* seen = nullptr) {
+  content::PaintLayerAhead(key, [seen] {
+    ++g_fake_paints;
+    auto img = std::make_shared<Image>(2, 2);
+    if (seen) *seen = img;
+    return img;
+  });
+}
 
-// The pictures of the two stages used last are kept: the one on show (a
-// retry) and the next; an older stage's go, all three, and are painted again
-// if it comes back. A layer asked for after the next stage was queued (the
-// broken candy) does not push out its own stage's others.
-TEST(LayerCache, KeepsTheStageOnShowAndTheNextAndLetsAnOlderStageGo) {
+// The stage asked for is the one on show, and the cache keeps it (a retry)
+// and the stage painted ahead for what comes next; once another stage is
+// asked for, every other stage's pictures go, all three, and are painted
+// again if it comes back.
+TEST(LayerCache, KeepsTheStageOnShowAndTheOnePaintedAheadAndLetsTheOthersGo) {
   content::ClearLayerCache();
   g_fake_paints = 0;
   const FakeStage a{0.1f}, b{0.2f}, c{0.3f};
-  std::weak_ptr<Image> a_inner = FakePicture(a.Key(0));
-  FakePicture(a.Key(1));
-  for (int w = 0; w < 3; ++w) content::PaintLayerAhead(b.Key(w), [] {
-      ++g_fake_paints;
-      return std::make_shared<Image>(2, 2);
-    });
-  FakePicture(a.Key(2));
+  std::weak_ptr<Image> a_inner = FakePicture(a.Key(0)), b_inner;
+  for (int w = 1; w < 3; ++w) FakePicture(a.Key(w));
+  FakeAhead(b.Key(0), &b_inner);
+  for (int w = 1; w < 3; ++w) FakeAhead(b.Key(w));
   content::WaitForLayersAhead();
   EXPECT_EQ(g_fake_paints, 6);
-  for (int w = 0; w < 3; ++w) FakePicture(a.Key(w)), FakePicture(b.Key(w));
-  EXPECT_EQ(g_fake_paints, 6) << "both stages kept";
-  EXPECT_FALSE(a_inner.expired());
+  EXPECT_FALSE(a_inner.expired()) << "the stage on show went when the next was painted";
+  EXPECT_FALSE(b_inner.expired()) << "the stage painted ahead went before it was asked for";
 
-  FakePicture(c.Key(0));  // a third stage: the least recently used one goes
-  EXPECT_EQ(g_fake_paints, 7);
+  for (int w = 0; w < 3; ++w) FakePicture(b.Key(w));  // b comes on show
+  EXPECT_EQ(g_fake_paints, 6) << "the stage painted ahead was painted again";
   carving::WaitForLettingGo();  // the cache ends what it drops beside the caller
-  EXPECT_TRUE(a_inner.expired()) << "the older stage's picture is still held";
+  EXPECT_TRUE(a_inner.expired()) << "the stage left behind is still held";
   for (int w = 0; w < 3; ++w) FakePicture(b.Key(w));
-  EXPECT_EQ(g_fake_paints, 7) << "the stage used last stays";
+  EXPECT_EQ(g_fake_paints, 6) << "the stage on show was painted again";
+
+  // Painted ahead, then not taken (a retry of the stage on show): it goes.
+  std::weak_ptr<Image> c_inner;
+  FakeAhead(c.Key(0), &c_inner);
+  content::WaitForLayersAhead();
+  EXPECT_EQ(g_fake_paints, 7);
+  FakePicture(b.Key(0));
+  carving::WaitForLettingGo();
+  EXPECT_TRUE(c_inner.expired()) << "a stage painted ahead and passed over is still held";
+  EXPECT_FALSE(b_inner.expired()) << "the stage on show went with the one passed over";
   FakePicture(a.Key(1));
   EXPECT_EQ(g_fake_paints, 8) << "a stage that comes back is painted again";
   content::ClearLayerCache();
 }
 
-// Through the game: while a stage is played the next one is painted, so
-// NEXT paints nothing in its frame and a retry finds the stage kept; the
-// special candy is painted by the clear that brings it, while its card
-// shows, and not held the stages before.
-TEST(LayerCache, TheGamePaintsTheNextStageAndTheSpecialCandyAhead) {
+// A stage painted ahead that is passed over while its painter is still at
+// it is not kept once painted.
+TEST(LayerCache, APictureDroppedWhileItIsPaintedIsNotKept) {
   content::ClearLayerCache();
-  GameSession session("layer-cache");
-  session.Start();
-  session.Run("frames 2\n");
+  const FakeStage a{0.4f}, b{0.5f};
+  FakePicture(a.Key(0));
+  std::atomic<bool> begun = false, go_on = false;
+  std::weak_ptr<Image> b_inner;
+  content::PaintLayerAhead(b.Key(0), [&] {
+    begun = true;
+    while (!go_on) std::this_thread::yield();
+    auto img = std::make_shared<Image>(2, 2);
+    b_inner = img;
+    return img;
+  });
+  while (!begun) std::this_thread::yield();
+  FakePicture(a.Key(1));  // a is on show again: b goes, though its painter is at work
+  go_on = true;
   content::WaitForLayersAhead();
-  // The first stage (begun while the scene was built; the first frame takes
-  // over what the worker has not begun), then stage 2: three pictures each
-  // (In, Line, the broken candy under them).
-  const content::LayerCacheCounts first = content::LayerCacheCounters();
-  EXPECT_EQ(first.painted_here + first.painted_ahead, 6);
-  EXPECT_LE(first.painted_here, 3);
+  EXPECT_TRUE(b_inner.expired()) << "kept after it was dropped";
+  content::ClearLayerCache();
+}
 
-  // Each new stage paints the one after it, and nothing else: the special
-  // candy is not due.
-  const struct {
-    const char* step;
-    int painted;
-  } steps[] = {{"stage 1\n", 3}, {"stage 2\n", 3}, {"stage 2\n", 0}};
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.step);
-    content::WaitForLayersAhead();
-    const content::LayerCacheCounts before = content::LayerCacheCounters();
-    session.Run(s.step);
+// The broken candy under the line of the live candy: held by its stage's
+// pictures only.
+std::weak_ptr<Image> BrokenPicture(GameSession& session) {
+  ::Dalgona* d = session.Game().LiveDalgona();
+  Node* in = d ? d->node().FindChild("In") : nullptr;
+  Node* broken = in ? in->FindChild("Broken") : nullptr;
+  auto* sr = broken ? broken->Get<SpriteRenderer>() : nullptr;
+  EXPECT_TRUE(sr && sr->sprite.image) << "no broken candy under the live candy";
+  return sr ? sr->sprite.image : nullptr;
+}
+
+// Through the game: a stage is played holding only its own pictures; the
+// card that leads on paints where it leads while it shows (the clear card
+// the next stage, or the special candy that clear brings; the fail card's
+// advert the next stage), so the frame that moves on paints nothing, and the
+// stage left behind lets its pictures go. A retry paints nothing.
+TEST(LayerCache, TheCardThatLeadsOnPaintsWhereItLeadsAndTheStageLeftLetsGo) {
+  const struct Way {
+    const char* name;
+    int special_count;  // first clears before this stage
+    const char* to_card;  // from the stage's start to the card that leads on
+    const char* lead;     // what starts the way on
+    const char* onward;   // and what ends on the next candy
+    bool special;
+  } ways[] = {
+      {"clear, NEXT", 0, "autoplay\nseconds 5\n", "", "tap ClearPopup/NextObj\nframes 2\n", false},
+      {"the clear that brings the special candy", kSpecialClears - 1, "autoplay\nseconds 5\n", "",
+       "tap ClearPopup/NextObj\nframes 2\n", true},
+      {"fail, the advert's skip", 0, "autoplay stray\nseconds 5\n", "tap FailPopup/AdPopup\nframes 1\n",
+       "seconds 8\n", false},
+      {"fail, RETRY", 0, "autoplay stray\nseconds 5\n", "", "tap FailPopup/RetryObj\nframes 2\n", false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const bool retry = std::string(way.onward).find("Retry") != std::string::npos;
+    content::ClearLayerCache();
+    GameSession session("layer-cache");
+    session.Start();
+    session.Game().Data.SpecialCount = way.special_count;
     session.Run("frames 2\n");
-    EXPECT_EQ(content::LayerCacheCounters().painted_here, before.painted_here) << "a frame painted a stage";
     content::WaitForLayersAhead();
-    EXPECT_EQ(content::LayerCacheCounters().painted_ahead, before.painted_ahead + s.painted);
-  }
+    const content::LayerCacheCounts started = content::LayerCacheCounters();
+    EXPECT_EQ(started.painted_here + started.painted_ahead, 3) << "more than the stage on show was painted";
+    std::weak_ptr<Image> left = BrokenPicture(session);
+    const int index = session.Game().Index;
 
-  // One first clear short of the special candy: this clear brings it.
-  session.Game().Data.SpecialCount = kSpecialClears - 1;
-  const content::LayerCacheCounts playing = content::LayerCacheCounters();
-  session.Run("autoplay\nseconds 5\n");
-  content::WaitForLayersAhead();
-  const content::LayerCacheCounts cleared = content::LayerCacheCounters();
-  EXPECT_EQ(cleared.painted_here, playing.painted_here);
-  EXPECT_EQ(cleared.painted_ahead, playing.painted_ahead + 3) << "the special candy's three pictures, painted ahead";
-  session.Run("tap ClearPopup/NextObj\nframes 2\n");
-  EXPECT_TRUE(session.Game().IsSpecial());
-  EXPECT_EQ(content::LayerCacheCounters().painted_here, cleared.painted_here) << "the special candy's frame painted it";
-  // Left with the stage after the special candy still being painted: the
-  // program ends under its painter, which must not find the disc gone.
-  session.Stop();
+    session.Run(way.to_card);
+    session.Run(way.lead);
+    content::WaitForLayersAhead();
+    const content::LayerCacheCounts on_card = content::LayerCacheCounters();
+    EXPECT_EQ(on_card.painted_here, started.painted_here) << "a frame painted a stage";
+    EXPECT_EQ(on_card.painted_ahead, started.painted_ahead + (retry ? 0 : 3)) << "where the card leads, painted ahead";
+
+    session.Run(way.onward);
+    EXPECT_EQ(content::LayerCacheCounters().painted_here, on_card.painted_here) << "the frame that moved on painted";
+    EXPECT_EQ(content::LayerCacheCounters().painted_ahead, on_card.painted_ahead);
+    EXPECT_EQ(session.Game().IsSpecial(), way.special);
+    EXPECT_EQ(session.Game().Index, retry ? index : index + 1);
+    carving::WaitForLettingGo();
+    if (retry) EXPECT_FALSE(left.expired()) << "the stage retried lost its pictures";
+    else EXPECT_TRUE(left.expired()) << "the stage left behind still holds its pictures";
+    session.Stop();
+  }
 }

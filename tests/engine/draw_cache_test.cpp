@@ -116,8 +116,8 @@ TEST(DrawCache, EveryFrameLooksAsDrawnAfreshWhateverChanges) {
     SoftwareScreen kept, fresh;
     ASSERT_TRUE(kept.r && fresh.r) << SDL_GetError();
     Renderer renderer(kept.r);
-    // Three still frames: the second fills the cache, the third copies it.
-    for (int i = 0; i < 3; ++i) renderer.DrawScene(scene.tree);
+    // Still frames: the fourth (the third to stand still) fills the cache, the fifth copies it.
+    for (int i = 0; i < 5; ++i) renderer.DrawScene(scene.tree);
     EXPECT_EQ(renderer.Counts().calls, 1) << c.what << ": a still screen is one copy";
     for (int frame = 0; frame < 3; ++frame) {
       if (frame == 0) c.apply(scene);
@@ -135,7 +135,7 @@ TEST(DrawCache, WhatMovesOnTopIsDrawnOverTheCopyOfWhatStandsStill) {
   SoftwareScreen kept, fresh;
   ASSERT_TRUE(kept.r && fresh.r) << SDL_GetError();
   Renderer renderer(kept.r);
-  for (int frame = 0; frame < 6; ++frame) {
+  for (int frame = 0; frame < 8; ++frame) {
     scene.badge->Get<UiRect>()->anchored_position.x = 40.f * frame;
     scene.tree.RunFrame(1 / 60.0);
     renderer.DrawScene(scene.tree);
@@ -143,7 +143,7 @@ TEST(DrawCache, WhatMovesOnTopIsDrawnOverTheCopyOfWhatStandsStill) {
     afresh.DrawScene(scene.tree);
     EXPECT_EQ(MaxDifference(kept, fresh), 0) << "frame " << frame;
     const DrawCounts all = afresh.Counts();
-    if (frame >= 2) {
+    if (frame >= 4) {
       // The copy and the badge; the copy covers the screen once.
       EXPECT_EQ(renderer.Counts().calls, 2) << "frame " << frame;
       EXPECT_LT(renderer.Counts().covered_px, all.covered_px) << "frame " << frame;
@@ -160,7 +160,7 @@ TEST(DrawCache, LittleToDrawIsNotCached) {
   SoftwareScreen kept;
   ASSERT_TRUE(kept.r) << SDL_GetError();
   Renderer renderer(kept.r);
-  for (int i = 0; i < 4; ++i) renderer.DrawScene(scene.tree);
+  for (int i = 0; i < 6; ++i) renderer.DrawScene(scene.tree);
   EXPECT_EQ(renderer.Counts().calls, 1) << "the sprite itself";
   EXPECT_LT(renderer.Counts().covered_px, 0.5 * kScreenWidth * kScreenHeight);
 }
@@ -191,6 +191,27 @@ TEST(KeptFrame, AFrameThatChangedIsDrawnWholeAndAStillOneNotAtAll) {
     Renderer afresh(fresh.r);
     afresh.DrawScene(scene.tree);
     EXPECT_EQ(MaxDifference(kept, fresh), 0) << c.what << ": the changed frame";
+  }
+}
+
+TEST(KeptFrame, OneChangeAmongStillFramesCostsNoMoreThanDrawingItAfresh) {
+  // Picking a tab: one frame changes on top of what stands still, and the
+  // frames after it are not drawn, so a picture of what stood still would
+  // be drawn for nothing.
+  Scene scene;
+  SoftwareScreen kept, fresh;
+  ASSERT_TRUE(kept.r && fresh.r) << SDL_GetError();
+  Renderer renderer(kept.r);
+  renderer.KeepUnchanged(true);
+  for (int change = 0; change < 4; ++change) {
+    for (int i = 0; i < 3; ++i) renderer.DrawScene(scene.tree);
+    scene.badge->Get<UiRect>()->anchored_position.x += 30;
+    scene.tree.RunFrame(1 / 60.0);
+    EXPECT_TRUE(renderer.DrawScene(scene.tree)) << "change " << change;
+    Renderer afresh(fresh.r);
+    afresh.DrawScene(scene.tree);
+    EXPECT_LE(renderer.Counts().covered_px, afresh.Counts().covered_px) << "change " << change;
+    EXPECT_EQ(MaxDifference(kept, fresh), 0) << "change " << change;
   }
 }
 
