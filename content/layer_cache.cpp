@@ -31,6 +31,7 @@ struct Entry {
   std::exception_ptr error;
   LayerPainter paint;
   uint64_t used = 0;  // for dropping the least recently used
+  bool ahead = false;  // asked to be painted ahead since it was last asked for
 };
 
 // Paints one picture; an error is kept to hand to whoever asked for it.
@@ -57,6 +58,7 @@ class Cache {
     std::unique_lock lock(mutex_);
     DropStagesOtherThan(key);
     std::shared_ptr<Entry> e = Find(key);
+    if (e) e->ahead = false;
     if (e && e->done && !e->error) {
       Touch(*e);
       ++counts_.found;
@@ -64,6 +66,7 @@ class Cache {
     }
     if (e && e->started && !e->done) {  // the worker is on it: sooner than painting again
       done_.wait(lock, [&] { return e->done; });
+      e->ahead = false;
       Touch(*e);
       if (!e->error) {
         ++counts_.found;
@@ -93,19 +96,34 @@ class Cache {
       std::lock_guard lock(mutex_);
       if (std::shared_ptr<Entry> e = Find(key)) {
         Touch(*e);
-        if (!e->error) return;
+        if (!e->error) {
+          e->ahead = true;
+          return;
+        }
         std::erase(entries_, e);
       }
 #ifdef __EMSCRIPTEN__
       // The page has one thread: the picture is painted when first asked for.
-      Add(key, std::move(paint));
+      Add(key, std::move(paint))->ahead = true;
       return;
 #else
       queue_.push_back(Add(key, std::move(paint)));
+      queue_.back()->ahead = true;
       if (workers_.size() < kPainters) workers_.emplace_back([this] { Work(); });
 #endif
     }
     wake_.notify_one();
+  }
+
+  void LetShownGo() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<Entry>> gone;
+    std::erase_if(entries_, [&](const std::shared_ptr<Entry>& x) {
+      if (x->ahead || !x->done) return false;
+      gone.push_back(x);
+      return true;
+    });
+    if (!gone.empty()) carving::LetGoBeside(std::move(gone));
   }
 
   void WaitIdle() {
@@ -245,6 +263,7 @@ Cache& TheCache() {
 
 engine::ImagePtr LayerPicture(const LayerKey& key, const LayerPainter& paint) { return TheCache().Get(key, paint); }
 void PaintLayerAhead(const LayerKey& key, LayerPainter paint) { TheCache().Ahead(key, std::move(paint)); }
+void LetTheStageOnShowGo() { TheCache().LetShownGo(); }
 LayerCacheCounts LayerCacheCounters() { return TheCache().Counts(); }
 void WaitForLayersAhead() { TheCache().WaitIdle(); }
 void ClearLayerCache() { TheCache().Clear(); }

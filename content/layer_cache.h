@@ -33,6 +33,11 @@ engine::ImagePtr LayerPicture(const LayerKey& key, const LayerPainter& paint);
 // Queues `key` for the worker unless it is kept, done or on its way.
 void PaintLayerAhead(const LayerKey& key, LayerPainter paint);
 
+// The stage on show will not be shown again (its clear card leads only on):
+// its pictures go, those painted ahead since stay. The candy on screen keeps
+// what it shows.
+void LetTheStageOnShowGo();
+
 // For tests and measurements.
 struct LayerCacheCounts {
   int painted_here = 0;   // painted by a LayerPicture call

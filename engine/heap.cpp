@@ -21,4 +21,10 @@ void SetUpHeap() {
 #endif
 }
 
+void GiveBackFreeHeap() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace engine

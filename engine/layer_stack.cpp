@@ -10,18 +10,23 @@ void FlattenLayers(const std::vector<const Image*>& layers, Image& out, IntRect 
   if (r.Empty() || n == 0) return;
   // Each layer's row at the rect's left edge.
   std::vector<const uint8_t*> rows(n);
+  // For each pixel of a row, the highest layer opaque there (kNone: none),
+  // found a layer at a time in straight passes with no branch a pixel.
+  constexpr uint8_t kNone = 255;
+  std::vector<uint8_t> top((size_t)r.Width());
   for (int y = r.y0; y < r.y1; ++y) {
     for (int k = 0; k < n; ++k) rows[k] = layers[k]->Pixel(r.x0, y);
+    uint8_t* __restrict highest = top.data();
+    std::fill(highest, highest + r.Width(), kNone);
+    for (int k = 0; k < n && k < kNone; ++k) {
+      const uint8_t* __restrict alpha = rows[k] + 3;
+      for (int x = 0; x < r.Width(); ++x) highest[x] = alpha[(size_t)x * 4] == 255 ? (uint8_t)k : highest[x];
+    }
     uint8_t* d = out.Pixel(r.x0, y);
     for (int x = r.x0; x < r.x1; ++x, d += 4) {
       const size_t at = (size_t)(x - r.x0) * 4;
       // The highest opaque pixel hides everything under it.
-      int first = 0;
-      for (int k = n - 1; k >= 0; --k)
-        if (rows[k][at + 3] == 255) {
-          first = k;
-          break;
-        }
+      const int first = highest[x - r.x0] == kNone ? 0 : highest[x - r.x0];
       if (rows[first][at + 3] == 255) {
         // Opaque: the layers' colour itself, each blended on in 8 bits as a
         // software screen rounds, so the flattened pixel is the same.

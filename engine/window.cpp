@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +19,7 @@
 #endif
 
 #include "engine/app.h"
+#include "engine/aside.h"
 #include "engine/driver.h"
 #include "engine/log.h"
 #include "engine/mouse_input.h"
@@ -26,6 +28,8 @@
 #include "engine/sdl_audio.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/ui_walk.h"
+#include "engine/render2d.h"
 #include "engine/write_flush.h"
 
 namespace engine {
@@ -70,6 +74,74 @@ void LimitSoftwareGlThreads() {
   setenv("LP_NUM_THREADS", std::to_string(std::min(cores, kMostThreads)).c_str(), 0);
 }
 
+// A software GL makes the code for each way of drawing (a texture format,
+// its sampling, the blending, the target's format) the first time it draws
+// that way: 11 ms or more that would otherwise land in the first frame. So
+// the window draws each way the game does once, small, before it: pictures
+// and labels, nearest and filtered, tinted, turned and flipped, fills, into
+// the cached screen's target and that copied back. The first frame's clear
+// then wipes it.
+void WarmUpDrawing(SDL_Renderer* r) {
+  SDL_Window* win = SDL_RenderGetWindow(r);
+  const Uint32 window_format = win ? SDL_GetWindowPixelFormat(win) : (Uint32)SDL_PIXELFORMAT_UNKNOWN;
+  const bool usable = window_format == SDL_PIXELFORMAT_RGB888 || window_format == SDL_PIXELFORMAT_ARGB8888 ||
+                      window_format == SDL_PIXELFORMAT_ABGR8888;
+  const Uint32 target_format = usable ? window_format : (Uint32)SDL_PIXELFORMAT_ABGR8888;
+  // Pictures go up as ABGR, labels come from the font as ARGB.
+  SDL_Texture* pictures[] = {
+      SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 3, 3),
+      SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 3, 3),
+  };
+  const Uint32 texels[9] = {0x80ffffff, 0xffffffff, 0x00000000, 0xff808080, 0x40ff00ff,
+                            0xffffffff, 0x80ffffff, 0xffffffff, 0x00000000};
+  SDL_Texture* target = SDL_RenderTargetSupported(r)
+                            ? SDL_CreateTexture(r, target_format, SDL_TEXTUREACCESS_TARGET, 8, 8)
+                            : nullptr;
+  auto draw_each_way = [&] {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r, 200, 100, 50, 128);
+    const SDL_FRect fill{0, 0, 4, 4};
+    SDL_RenderFillRectF(r, &fill);
+    for (SDL_Texture* t : pictures) {
+      if (!t) continue;
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureColorMod(t, 200, 180, 160);
+      SDL_SetTextureAlphaMod(t, 200);
+      for (SDL_ScaleMode mode : {SDL_ScaleModeNearest, SDL_ScaleModeLinear}) {
+        SDL_SetTextureScaleMode(t, mode);
+        const SDL_FRect dst{1, 1, 5, 5};
+        SDL_RenderCopyF(r, t, nullptr, &dst);
+        SDL_RenderCopyExF(r, t, nullptr, &dst, 0, nullptr, SDL_FLIP_VERTICAL);
+        SDL_RenderCopyExF(r, t, nullptr, &dst, 30, nullptr, SDL_FLIP_VERTICAL);
+        SDL_RenderFlush(r);  // the next mode must not change these draws' sampling
+      }
+    }
+  };
+  for (SDL_Texture* t : pictures)
+    if (t) SDL_UpdateTexture(t, nullptr, texels, 3 * 4);
+  if (target && SDL_SetRenderTarget(r, target) == 0) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    draw_each_way();
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(target, SDL_ScaleModeNearest);
+    const SDL_FRect dst{0, 0, 8, 8};
+    SDL_RenderCopyExF(r, target, nullptr, &dst, 0, nullptr, SDL_FLIP_VERTICAL);
+    SDL_RenderCopyF(r, target, nullptr, &dst);
+  }
+  draw_each_way();
+  // Reading a pixel back waits for all of it to be drawn.
+  Uint32 pixel = 0;
+  const SDL_Rect one{0, 0, 1, 1};
+  SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ABGR8888, &pixel, 4);
+  for (SDL_Texture* t : pictures)
+    if (t) SDL_DestroyTexture(t);
+  if (target) SDL_DestroyTexture(target);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+}
+
 // Video on a driver that shows something, the window and its renderer.
 // False after telling the player why.
 bool OpenWindow(Window& w) {
@@ -103,6 +175,7 @@ bool OpenWindow(Window& w) {
   SDL_RenderSetLogicalSize(w.sdl, kScreenWidth, kScreenHeight);
   float ddpi = 0;
   if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) Screen().dpi = ddpi;
+  WarmUpDrawing(w.sdl);
   return true;
 }
 
@@ -295,9 +368,55 @@ void SetWindowFrameObserver(std::function<void(const WindowFrame&)> observer) {
   g_frame_observer = std::move(observer);
 }
 
+namespace {
+// The pictures the first frame shows that are not painted yet: the world's
+// sprites and the screens' pictures.
+std::vector<const Image*> FirstFramePictures(SceneTree& tree) {
+  std::vector<const Image*> pending;
+  auto add = [&pending](const Sprite& sp) {
+    if (sp.Valid() && sp.image->Pending()) pending.push_back(sp.image.get());
+  };
+  for (auto* s : tree.Root().GetInChildren<SpriteRenderer>())
+    if (s->enabled) add(s->sprite);
+  VisitUi(tree, [&](const UiStep& step) {
+    if (!step.rect) return;
+    if (auto* img = step.node.Get<UiImage>(); img && img->enabled && img->color.a > 0) add(img->sprite);
+  });
+  std::sort(pending.begin(), pending.end());
+  pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+  // The biggest first, so the hands end together.
+  std::sort(pending.begin(), pending.end(), [](const Image* a, const Image* b) {
+    return (long long)a->width * a->height > (long long)b->width * b->height;
+  });
+  return pending;
+}
+
+int UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return (int)std::max(1u, std::thread::hardware_concurrency());
+}
+}  // namespace
+
 int RunWindow(SceneTree& tree, const AppOptions& opt) {
+  // While the window opens (its GL made and warmed up), other hands paint
+  // what its first frame shows; the frame then finds them painted. Nothing
+  // else touches these pictures until the first frame.
+  const std::vector<const Image*> first = FirstFramePictures(tree);
+  std::atomic<size_t> next{0};
+  auto paint = [&] {
+    for (size_t i; (i = next++) < first.size();) first[i]->PaintPending();
+  };
+  std::vector<std::future<void>> painters;
+  const int hands = std::min((int)first.size(), std::max(1, std::min(UsableCores(), 4) - 1));
+  for (int k = 0; k < hands; ++k) painters.push_back(StartAside(paint));
   Window window;
-  if (!OpenWindow(window)) return 1;
+  const bool opened = OpenWindow(window);
+  paint();  // what is left
+  for (auto& p : painters) p.get();
+  if (!opened) return 1;
   std::unique_ptr<SdlAudio> audio = OpenAudio();
   SetAudioSink(audio.get());
   int status = 0;

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "carving/destructible_layer.h"
+#include "carving/side_work.h"
+#include "content/layer_cache.h"
 #include "data/data_manager.h"
+#include "engine/heap.h"
 #include "engine/sound_effects.h"
 #include "engine/time.h"
 #include "engine/wiring.h"
@@ -94,9 +97,14 @@ void ClearPopup::Open(int _Star) {
   }
   // What NEXT leads to (CloseBtn), painted while this card shows: the
   // special candy when this clear brings it, else the next stage. Neither is
-  // held while a stage is played (3 MB).
+  // held while a stage is played (3 MB). The stage cleared is not played
+  // again from here: its own pictures go (the candy shown keeps its copies).
+  // The holes the stage's play left go back first, beside the frame: the
+  // painting is this card's high-water mark.
+  carving::Beside([] { engine::GiveBackFreeHeap(); });
   if (after < kSpecialClears) g->PaintNextStageAhead();
   else if (engine::Node* special = g->SpecialDalgona.get()) PaintLayersAhead(*special);
+  content::LetTheStageOnShowGo();
   DataManager::SaveLocalPlayerData();
   StartSequence(SkinAsync(data.GiftSkinValue, before, after));
 }

@@ -111,13 +111,16 @@ Piece MakePiece(const engine::Image& layer, const IslandMap& map, const Island& 
           x = own.runs[own.at].x1 - 1;
           continue;
         }
+        // A clear pixel stays clear whatever its distance (most of a
+        // crack's band: the cracks themselves and around the disc).
+        const uint8_t* src = layer.Pixel(x, y);
+        if (src[3] == 0) continue;
         int best = limit;
         for (int dy = -f; dy <= f && dy * dy < best; ++dy) {
           const int h = cursors[(size_t)(dy + f)].Distance(x, cap);
           best = std::min(best, dy * dy + h * h);
         }
         if (best >= limit) continue;
-        const uint8_t* src = layer.Pixel(x, y);
         const uint8_t a = std::min(src[3], ramp[(size_t)best]);
         if (a == 0) continue;
         uint8_t* dst = out_px(x, y);

@@ -152,6 +152,27 @@ TEST(LayerCache, KeepsTheStageOnShowAndTheOnePaintedAheadAndLetsTheOthersGo) {
   content::ClearLayerCache();
 }
 
+// The stage on show let go (its clear card leads only on): its pictures
+// go, and the ones painted ahead since stay, the stage itself among them
+// when it is what comes next (the last stage, cleared, comes again).
+TEST(LayerCache, TheStageOnShowLetGoLeavesWhatWasPaintedAhead) {
+  for (bool again : {false, true}) {
+    SCOPED_TRACE(again ? "the stage on show comes next" : "another stage comes next");
+    content::ClearLayerCache();
+    g_fake_paints = 0;
+    const FakeStage a{0.6f}, b{0.7f};
+    std::weak_ptr<Image> a_inner = FakePicture(a.Key(0));
+    FakeAhead(again ? a.Key(0) : b.Key(0));
+    content::WaitForLayersAhead();
+    content::LetTheStageOnShowGo();
+    carving::WaitForLettingGo();
+    EXPECT_EQ(a_inner.expired(), !again);
+    FakePicture(again ? a.Key(0) : b.Key(0));
+    EXPECT_EQ(g_fake_paints, again ? 1 : 2) << "what was painted ahead went too";
+  }
+  content::ClearLayerCache();
+}
+
 // A stage painted ahead that is passed over while its painter is still at
 // it is not kept once painted.
 TEST(LayerCache, APictureDroppedWhileItIsPaintedIsNotKept) {
@@ -219,6 +240,12 @@ TEST(LayerCache, TheCardThatLeadsOnPaintsWhereItLeadsAndTheStageLeftLetsGo) {
     const content::LayerCacheCounts started = content::LayerCacheCounters();
     EXPECT_EQ(started.painted_here + started.painted_ahead, 3) << "more than the stage on show was painted";
     std::weak_ptr<Image> left = BrokenPicture(session);
+    // The pressed line as painted: the live candy's layer copies it at its first cut.
+    ::Dalgona* live = session.Game().LiveDalgona();
+    Node* line_node = live ? live->node().FindChild("Line") : nullptr;
+    auto* line_layer = line_node ? line_node->Get<DestructibleLayer>() : nullptr;
+    ASSERT_TRUE(line_layer && line_layer->SharedMask());
+    std::weak_ptr<Image> line_painted = line_layer->SharedMask();
     const int index = session.Game().Index;
 
     session.Run(way.to_card);
@@ -227,6 +254,10 @@ TEST(LayerCache, TheCardThatLeadsOnPaintsWhereItLeadsAndTheStageLeftLetsGo) {
     const content::LayerCacheCounts on_card = content::LayerCacheCounters();
     EXPECT_EQ(on_card.painted_here, started.painted_here) << "a frame painted a stage";
     EXPECT_EQ(on_card.painted_ahead, started.painted_ahead + (retry ? 0 : 3)) << "where the card leads, painted ahead";
+    carving::WaitForLettingGo();
+    const bool cleared = std::string(way.to_card).find("stray") == std::string::npos;
+    if (cleared) EXPECT_TRUE(line_painted.expired()) << "the stage cleared is kept on its clear card";
+    else EXPECT_FALSE(line_painted.expired()) << "the stage that failed went before a retry";
 
     session.Run(way.onward);
     EXPECT_EQ(content::LayerCacheCounters().painted_here, on_card.painted_here) << "the frame that moved on painted";

@@ -65,6 +65,42 @@ TEST(FlattenLayers, BlendsLikeTheLayersOneByOne) {
   }
 }
 
+// Pixels side by side in a row, each with its own highest opaque layer (or
+// none), come out as each flattened alone.
+TEST(FlattenLayers, EachPixelOfARowComesOutAsIfFlattenedAlone) {
+  const int w = 37, h = 3, n = 4;
+  std::vector<Image> layers;
+  uint32_t v = 5;
+  for (int k = 0; k < n; ++k) {
+    Image img(w, h);
+    for (size_t i = 0; i < img.rgba.size(); ++i) {
+      v = v * 1664525u + 1013904223u;
+      img.rgba[i] = (uint8_t)(v >> 24);
+      // Alpha: opaque, clear or anything, about a third each.
+      if (i % 4 == 3) img.rgba[i] = (v >> 8) % 3 == 0 ? 255 : (v >> 8) % 3 == 1 ? 0 : img.rgba[i];
+    }
+    layers.push_back(img);
+  }
+  std::vector<const Image*> ptrs;
+  for (auto& l : layers) ptrs.push_back(&l);
+  Image flat(w, h);
+  const IntRect r{2, 0, w - 1, h};
+  FlattenLayers(ptrs, flat, r);
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) {
+      std::vector<Image> alone;
+      for (auto& l : layers) {
+        const uint8_t* p = l.Pixel(x, y);
+        alone.push_back(OnePixel({p[0], p[1], p[2], p[3]}));
+      }
+      std::vector<const Image*> alone_ptrs;
+      for (auto& l : alone) alone_ptrs.push_back(&l);
+      Image one(1, 1);
+      FlattenLayers(alone_ptrs, one, {0, 0, 1, 1});
+      for (int c = 0; c < 4; ++c) ASSERT_EQ(flat.Pixel(x, y)[c], one.rgba[c]) << x << ", " << y << ", channel " << c;
+    }
+}
+
 TEST(FlattenLayers, WritesOnlyInsideTheRect) {
   Image a(4, 4, {1, 0, 0, 1}), b(4, 4, {0, 0, 1, 0.5f});
   Image out(4, 4, {0, 1, 0, 1});

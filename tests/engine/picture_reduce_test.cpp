@@ -143,15 +143,43 @@ std::vector<uint8_t> ReferenceReduce(const Image& src, int w, int h) {
   return out;
 }
 
+// Noise in a disc whose edge fades out over a few pixels, clear outside:
+// the candy's layers, with every alpha from 0 to 255 somewhere.
+Image SoftDisc(int size, uint32_t seed) {
+  Image img = Noise(size, size, seed);
+  const float r = size * 0.45f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(x + 0.5f - size / 2.f, y + 0.5f - size / 2.f);
+      img.Pixel(x, y)[3] = (uint8_t)std::lround(255 * std::clamp((r - d) / 4, 0.f, 1.f));
+    }
+  return img;
+}
+
 TEST(ReducePicture, GivesThePlainAverageAtAnySize) {
-  const Image src = Noise(97, 61, 11);
-  const std::array<int, 2> sizes[] = {{40, 29}, {96, 60}, {1, 1}, {97, 1}, {13, 61}, {48, 30}};
-  for (auto [w, h] : sizes) {
-    const std::vector<uint8_t> got = ReducePicture(src, w, h, {0, 0, w, h}), want = ReferenceReduce(src, w, h);
-    int worst = 0;
-    for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
-    EXPECT_LE(worst, 1) << w << " x " << h;
-  }
+  struct Case {
+    const char* what;
+    Image src;
+    std::vector<std::array<int, 2>> sizes;
+  };
+  const Case cases[] = {
+      // One to five taps a pixel along each axis, and a whole row or column into one.
+      {"noise", Noise(97, 61, 11), {{40, 29}, {96, 60}, {1, 1}, {97, 1}, {13, 61}, {48, 30}, {19, 12}}},
+      // As the candy (528 to 461), a plate (640 to 500) and a small icon are shown.
+      {"a soft-edged disc", SoftDisc(132, 3), {{115, 115}, {103, 103}, {13, 13}, {131, 64}}},
+  };
+  for (const Case& c : cases)
+    for (auto [w, h] : c.sizes) {
+      const std::vector<uint8_t> got = ReducePicture(c.src, w, h, {0, 0, w, h}), want = ReferenceReduce(c.src, w, h);
+      int worst = 0, off = 0;
+      for (size_t i = 0; i < got.size(); ++i) {
+        worst = std::max(worst, std::abs(got[i] - want[i]));
+        off += got[i] != want[i];
+      }
+      // A level off only where the exact value sits on a rounding edge.
+      EXPECT_LE(worst, 1) << c.what << ", " << w << " x " << h;
+      EXPECT_LE(off, (int)got.size() / 100) << c.what << ", " << w << " x " << h;
+    }
 }
 
 TEST(ReducePicture, APartIsThePixelsOfTheWholeAndAChangeShowsOnlyInItsPart) {
