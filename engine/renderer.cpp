@@ -389,7 +389,8 @@ bool Renderer::WithTexture(Op& op, const Image& img, int w, int h) {
   op.tex = t->tex;
   op.shows = img.uid;
   op.version = w > 0 ? t->serial : img.version;
-  op.src = {0, 0, t->w, t->h};  // a part of it, when drawn so, is set after
+  // A part of it, when drawn so, is set after, or already (painted at the frame's end).
+  if (op.whole) op.src = {0, 0, t->w, t->h};
   op.opaque = t->opaque;
   return true;
 }

@@ -56,7 +56,11 @@ class Renderer {
   void KeepUnchanged(bool on) { keep_unchanged_ = on; }
   // The next frame is drawn whatever it holds: the screen lost what it
   // showed (uncovered, resized, restored), or it is read back.
-  void Redraw() { redraw_ = true; }
+  // Also after the screen's targets lost their contents: the still draws' copy goes with them.
+  void Redraw() {
+    redraw_ = true;
+    cache_.ops.clear();
+  }
 
   // Primitives in screen pixels (origin bottom-left, y up).
   void FillRect(Rect r, Color c);

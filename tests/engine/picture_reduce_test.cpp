@@ -504,3 +504,40 @@ TEST(ReducePicture, APictureUpOnTheScreenIsNotPaintedAgainToBeDrawnAgain) {
   }
   EXPECT_EQ(paints, 2) << "each painted once, for its first frame";
 }
+
+TEST(ReducePicture, APartOfAPictureNotPaintedYetShowsOnlyThatPart) {
+  // A bar filled halfway, its picture painted at the frame's end: the part
+  // must not become the whole picture squeezed into the part's place.
+  auto halves = [](Image& img) {
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        uint8_t* p = img.Pixel(x, y);
+        p[0] = x < img.width / 2 ? 255 : 0;
+        p[1] = x < img.width / 2 ? 0 : 255;
+        p[2] = 0;
+        p[3] = 255;
+      }
+  };
+  auto painted = std::make_shared<Image>(400, 400);
+  halves(*painted);
+  SoftwareScreen later_screen, at_once_screen;
+  ASSERT_TRUE(later_screen.r && at_once_screen.r) << SDL_GetError();
+  const auto later_owned = FilteringRenderer(later_screen.r), at_once_owned = FilteringRenderer(at_once_screen.r);
+  SceneTree later_tree, at_once_tree;
+  for (auto [tree, img] : {std::pair{&later_tree, Image::PaintedWhenDrawn(400, 400, halves)},
+                           std::pair{&at_once_tree, painted}}) {
+    UiImage& bar = Picture(CanvasScene(*tree), "Bar", Sprite{img}, {0, 0}, {400, 400});
+    bar.preserve_aspect = false;
+    bar.filled = true;
+    bar.fill_amount = 0.5f;
+  }
+  for (auto [tree, renderer, screen] : {std::tuple{&later_tree, later_owned.get(), &later_screen},
+                                        std::tuple{&at_once_tree, at_once_owned.get(), &at_once_screen}}) {
+    tree->RunFrame(1 / 60.0);
+    SDL_SetRenderDrawColor(screen->r, 0, 0, 0, 255);
+    SDL_RenderClear(screen->r);
+    renderer->DrawScene(*tree);
+    SDL_RenderPresent(screen->r);
+  }
+  EXPECT_EQ(MaxDifference(later_screen, at_once_screen), 0);
+}
