@@ -68,10 +68,11 @@ class Cache {
       done_.wait(lock, [&] { return e->done; });
       e->ahead = false;
       Touch(*e);
-      if (!e->error) {
+      if (!e->error && e->picture) {
         ++counts_.found;
         return e->picture;
       }
+      // Dropped while it was painted (its stage left the cache): painted here.
     }
     if (!e || e->done) {  // new, or failed before: paint afresh
       if (e) std::erase(entries_, e);

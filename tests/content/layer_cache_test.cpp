@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -193,6 +194,30 @@ TEST(LayerCache, APictureDroppedWhileItIsPaintedIsNotKept) {
   go_on = true;
   content::WaitForLayersAhead();
   EXPECT_TRUE(b_inner.expired()) << "kept after it was dropped";
+  content::ClearLayerCache();
+}
+
+TEST(LayerCache, OneWaitingForAPictureThatIsDroppedMeanwhileGetsItPaintedNotNothing) {
+  content::ClearLayerCache();
+  const FakeStage a{0.4f}, b{0.5f};
+  FakePicture(a.Key(0));
+  std::atomic<bool> begun = false, go_on = false;
+  content::PaintLayerAhead(b.Key(0), [&] {
+    begun = true;
+    while (!go_on) std::this_thread::yield();
+    return std::make_shared<Image>(2, 2);
+  });
+  while (!begun) std::this_thread::yield();
+  ImagePtr got;
+  std::thread waiter([&] { got = content::LayerPicture(b.Key(0), [] { return std::make_shared<Image>(3, 3); }); });
+  // Let the waiter reach its wait; arriving later it paints afresh anyway.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  FakePicture(a.Key(1));  // a on show again: b goes while its painter is at work
+  go_on = true;
+  waiter.join();
+  ASSERT_NE(got, nullptr) << "a dropped picture was handed over as nothing";
+  EXPECT_EQ(got->width, 3) << "painted by the one who asked";
+  content::WaitForLayersAhead();
   content::ClearLayerCache();
 }
 
