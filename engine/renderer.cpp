@@ -506,8 +506,6 @@ void Renderer::DropHidden() {
   ops_.resize(to);
 }
 
-namespace {
-// The cores this process may run on.
 int UsableCores() {
 #ifdef __linux__
   cpu_set_t set;
@@ -515,7 +513,30 @@ int UsableCores() {
 #endif
   return (int)std::max(1u, std::thread::hardware_concurrency());
 }
-}  // namespace
+
+std::vector<const Image*> BiggestFirst(std::vector<const Image*> pictures) {
+  std::sort(pictures.begin(), pictures.end());
+  pictures.erase(std::unique(pictures.begin(), pictures.end()), pictures.end());
+  std::sort(pictures.begin(), pictures.end(), [](const Image* a, const Image* b) {
+    return (long long)a->width * a->height > (long long)b->width * b->height;
+  });
+  return pictures;
+}
+
+SideBySidePainting::SideBySidePainting(std::vector<const Image*> pictures, int others) : pictures_(std::move(pictures)) {
+  others = std::min(others, (int)pictures_.size());
+  for (int k = 0; k < others; ++k) others_.push_back(StartAside([this] { Paint(); }));
+}
+
+void SideBySidePainting::Paint() {
+  for (size_t i; (i = next_++) < pictures_.size();) pictures_[i]->PaintPending();
+}
+
+void SideBySidePainting::Finish() {
+  Paint();  // what is left
+  for (auto& o : others_) o.get();
+  others_.clear();
+}
 
 void Renderer::LetPixelsGo(const Image& img) {
   if (recording_)
@@ -528,21 +549,11 @@ void Renderer::PaintUnpainted() {
   if (unpainted_.empty()) return;
   std::vector<const Image*> pictures;
   for (const Unpainted& u : unpainted_) pictures.push_back(u.img);
-  std::sort(pictures.begin(), pictures.end());
-  pictures.erase(std::unique(pictures.begin(), pictures.end()), pictures.end());
+  pictures = BiggestFirst(std::move(pictures));
   // Each picture's painter paints only it; the frame's pictures go to as
-  // many hands as there are cores, the biggest first.
-  std::sort(pictures.begin(), pictures.end(),
-            [](const Image* a, const Image* b) { return (long long)a->width * a->height > (long long)b->width * b->height; });
-  std::atomic<size_t> next{0};
-  auto paint = [&] {
-    for (size_t i; (i = next++) < pictures.size();) pictures[i]->PaintPending();
-  };
+  // many hands as there are cores, the frame's own among them.
   const int hands = std::min((int)pictures.size(), std::min(UsableCores(), 4));
-  std::vector<std::future<void>> others;
-  for (int k = 1; k < hands; ++k) others.push_back(StartAside(paint));
-  paint();
-  for (auto& o : others) o.get();
+  SideBySidePainting(std::move(pictures), hands - 1).Finish();
   // Their textures, in the order they were drawn; one that cannot be made draws nothing.
   std::vector<size_t> failed;
   for (const Unpainted& u : unpainted_)

@@ -4,6 +4,8 @@
 #include <SDL_pixels.h>
 #include <SDL_rect.h>
 
+#include <atomic>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +38,30 @@ struct DrawCounts {
   double uploaded_px = 0;  // texels of pictures and labels sent to the GPU
   // Not drawn: the same draws as the frame on screen, which stays there.
   bool kept = false;
+};
+
+// The cores this process may run on.
+int UsableCores();
+
+// Each picture once, the biggest first, so hands painting them in turn end together.
+std::vector<const Image*> BiggestFirst(std::vector<const Image*> pictures);
+
+// Pictures not painted yet, painted side by side in the order given: on up
+// to `others` threads from the start, and on the caller's in Finish, which
+// returns once all are painted.
+class SideBySidePainting {
+ public:
+  SideBySidePainting(std::vector<const Image*> pictures, int others);
+  SideBySidePainting(const SideBySidePainting&) = delete;
+  SideBySidePainting& operator=(const SideBySidePainting&) = delete;
+  ~SideBySidePainting() { Finish(); }
+  void Finish();
+
+ private:
+  void Paint();
+  std::vector<const Image*> pictures_;
+  std::atomic<size_t> next_{0};
+  std::vector<std::future<void>> others_;
 };
 
 class Renderer {

@@ -382,21 +382,7 @@ std::vector<const Image*> FirstFramePictures(SceneTree& tree) {
     if (!step.rect) return;
     if (auto* img = step.node.Get<UiImage>(); img && img->enabled && img->color.a > 0) add(img->sprite);
   });
-  std::sort(pending.begin(), pending.end());
-  pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
-  // The biggest first, so the hands end together.
-  std::sort(pending.begin(), pending.end(), [](const Image* a, const Image* b) {
-    return (long long)a->width * a->height > (long long)b->width * b->height;
-  });
   return pending;
-}
-
-int UsableCores() {
-#ifdef __linux__
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-  return (int)std::max(1u, std::thread::hardware_concurrency());
 }
 }  // namespace
 
@@ -404,18 +390,10 @@ int RunWindow(SceneTree& tree, const AppOptions& opt) {
   // While the window opens (its GL made and warmed up), other hands paint
   // what its first frame shows; the frame then finds them painted. Nothing
   // else touches these pictures until the first frame.
-  const std::vector<const Image*> first = FirstFramePictures(tree);
-  std::atomic<size_t> next{0};
-  auto paint = [&] {
-    for (size_t i; (i = next++) < first.size();) first[i]->PaintPending();
-  };
-  std::vector<std::future<void>> painters;
-  const int hands = std::min((int)first.size(), std::max(1, std::min(UsableCores(), 4) - 1));
-  for (int k = 0; k < hands; ++k) painters.push_back(StartAside(paint));
+  SideBySidePainting first(BiggestFirst(FirstFramePictures(tree)), std::max(1, std::min(UsableCores(), 4) - 1));
   Window window;
   const bool opened = OpenWindow(window);
-  paint();  // what is left
-  for (auto& p : painters) p.get();
+  first.Finish();
   if (!opened) return 1;
   std::unique_ptr<SdlAudio> audio = OpenAudio();
   SetAudioSink(audio.get());
