@@ -119,6 +119,41 @@ Renderer::~Renderer() {
     if (f) TTF_CloseFont(f);
 }
 
+namespace {
+// Source pixels from which a flatten or a reduce is shared with a second
+// hand: a new thread costs about what a tenth of this costs to work.
+constexpr double kShareFromPx = 256.0 * 256;
+
+// Runs `band` over rows y0..y1, on two hands when the work is big enough
+// and there is a core for the second. Each row comes out as done alone.
+template <class Band>
+void OnTwoHands(int y0, int y1, double src_px, const Band& band) {
+  if (src_px < kShareFromPx || y1 - y0 < 2 || UsableCores() < 2) {
+    band(y0, y1);
+    return;
+  }
+  const int mid = y0 + (y1 - y0) / 2;
+  auto other = StartAside([&] { band(mid, y1); });
+  band(y0, mid);
+  other.get();
+}
+
+void FlattenShared(const std::vector<const Image*>& layers, Image& out, const IntRect& r) {
+  OnTwoHands(r.y0, r.y1, (double)r.Area() * (double)layers.size(),
+             [&](int y0, int y1) { FlattenLayers(layers, out, {r.x0, y0, r.x1, y1}); });
+}
+
+// `part` of `img` reduced to w x h into `px` (resized), bands of its rows
+// reduced side by side: the same pixels as one reduce of it.
+void ReduceShared(const Image& img, int w, int h, const IntRect& part, std::vector<uint8_t>& px) {
+  px.resize((size_t)part.Area() * 4);
+  const double src_px = (double)part.Area() * img.width * img.height / ((double)w * h);
+  OnTwoHands(part.y0, part.y1, src_px, [&](int y0, int y1) {
+    ReducePicture(img, w, h, {part.x0, y0, part.x1, y1}, px.data() + (size_t)(y0 - part.y0) * part.Width() * 4);
+  });
+}
+}  // namespace
+
 const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
   Tex& t = textures_[img.uid];
@@ -140,14 +175,17 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
     // Painted only when its pixels go up: a picture already up may hold none.
     img.PaintPending();
     // Rows go up in image order; the draw flips them with its texture coordinates.
-    const IntRect d = ChangedSince(img, t.version);
-    SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
-    SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
-    counts_.uploaded_px += d.Area();
-    if (d == IntRect{0, 0, img.width, img.height})
+    const ChangedParts changed = ChangedSince(img, t.version);
+    if (changed == IntRect{0, 0, img.width, img.height}) {
+      UploadPart(t.tex, changed.Bounds(), img.Pixel(0, 0), img.width * 4);
       t.opaque = img.width * img.height >= kOccluderPx ? OpaqueRect(img.Pixel(0, 0), img.width, img.height, img.width * 4u)
                                                        : IntRect{};
-    else FollowOpaque(t, d, img.Pixel(d.x0, d.y0), img.width * 4u);
+    } else {
+      for (const IntRect& d : changed) {
+        UploadPart(t.tex, d, img.Pixel(d.x0, d.y0), img.width * 4);
+        FollowOpaque(t, d, img.Pixel(d.x0, d.y0), img.width * 4u);
+      }
+    }
     t.version = img.version;
     Taken(img);
     LetPixelsGo(img);  // the texture holds them now; a repaintable picture paints them again when asked
@@ -166,16 +204,22 @@ bool Renderer::SteadySize(uint64_t uid, int w, int h) {
   return s.before.empty() || std::find(s.before.begin(), s.before.end(), std::pair{w, h}) != s.before.end();
 }
 
-IntRect Renderer::ChangedSince(const Image& img, uint64_t version) const {
+ChangedParts Renderer::ChangedSince(const Image& img, uint64_t version) const {
   const IntRect all{0, 0, img.width, img.height};
   // Something took (and cleared) changes this version has not seen.
   if (version == 0 || img.dirty.Empty() || version < img.dirty_since) return all;
   return img.dirty.Clamped(img.width, img.height);
 }
 
+void Renderer::UploadPart(SDL_Texture* tex, const IntRect& r, const void* px, int stride) {
+  SDL_Rect rect{r.x0, r.y0, r.Width(), r.Height()};
+  SDL_UpdateTexture(tex, &rect, px, stride);
+  counts_.uploaded_px += r.Area();
+}
+
 void Renderer::Taken(const Image& img) {
   Image& taken = const_cast<Image&>(img);
-  taken.dirty = {};
+  taken.dirty.Clear();
   taken.dirty_since = img.version;
 }
 
@@ -200,25 +244,29 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   // sampled, which costs a read of each new pixel.
   const bool whole = t.version == 0 || t.sampled;
   const double src_per_px = (double)img.width * img.height / ((double)w * h);
-  IntRect part = whole ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, ChangedSince(img, t.version));
+  // The reduced pixels each changed part shows in; parts that then meet merge.
+  ChangedParts parts;
+  if (whole) parts.Add({0, 0, w, h});
+  else
+    for (const IntRect& r : ChangedSince(img, t.version)) parts.Add(ReducedPart(img, w, h, r));
   img.PaintPending();  // only now: a picture already up may hold no pixels
   std::vector<uint8_t>& px = reduce_buf_;  // one buffer for every update: no fresh pages each time
   px.clear();
-  if (whole && reduced_src_px_ > 0 && reduced_src_px_ + part.Area() * src_per_px > kReduceSrcPxAFrame) {
+  if (whole && reduced_src_px_ > 0 && reduced_src_px_ + (double)w * h * src_per_px > kReduceSrcPxAFrame) {
     if (t.sampled && t.version == img.version) return &t;
     SamplePicture(img, w, h, px);
     t.sampled = true;
-  } else if (!part.Empty()) {
-    ReducePicture(img, w, h, part, px);
-    reduced_src_px_ += part.Area() * src_per_px;
+    UploadPart(t.tex, {0, 0, w, h}, px.data(), w * 4);
+    t.opaque = w * h >= kOccluderPx ? OpaqueRect(px.data(), w, h, w * 4u) : IntRect{};
+  } else {
+    for (const IntRect& part : parts) {
+      ReduceShared(img, w, h, part, px);
+      reduced_src_px_ += part.Area() * src_per_px;
+      UploadPart(t.tex, part, px.data(), part.Width() * 4);
+      if (part == IntRect{0, 0, w, h}) t.opaque = w * h >= kOccluderPx ? OpaqueRect(px.data(), w, h, w * 4u) : IntRect{};
+      else FollowOpaque(t, part, px.data(), part.Width() * 4u);
+    }
     t.sampled = false;
-  }
-  if (!px.empty()) {
-    SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
-    SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
-    counts_.uploaded_px += part.Area();
-    if (part == IntRect{0, 0, w, h}) t.opaque = w * h >= kOccluderPx ? OpaqueRect(px.data(), w, h, w * 4u) : IntRect{};
-    else FollowOpaque(t, part, px.data(), part.Width() * 4u);
   }
   // A candy's worth is kept; a rare bigger one (a full-screen picture) is not.
   if (px.capacity() > kKeptReduceBytes) std::vector<uint8_t>().swap(px);
@@ -657,7 +705,7 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
   Stack& st = stacks_[key];
   st.last_used = frame_;
   const Image& bottom = *sprites[0]->sprite.image;
-  IntRect changed;
+  ChangedParts changed;
   if (st.layers.size() != sprites.size() || st.picture.width != bottom.width || st.picture.height != bottom.height) {
     // Every pixel is flattened anew: a gone stack's pixels serve, if it
     // was this size, instead of fresh pages.
@@ -668,7 +716,7 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
     else st.picture.rgba.assign((size_t)bottom.width * bottom.height * 4, 0);
     spare_px_ = {};
     st.layers.assign(sprites.size(), {});
-    changed = {0, 0, bottom.width, bottom.height};
+    changed = IntRect{0, 0, bottom.width, bottom.height};
   }
   std::vector<const Image*> layers;
   for (size_t i = 0; i < sprites.size(); ++i) {
@@ -685,14 +733,14 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
       continue;
     }
     // What changed since it was last flattened; unknown: all of it.
-    changed.Include(same ? ChangedSince(l, l.uid == uid ? version : l.copied_version) : IntRect{0, 0, l.width, l.height});
+    changed.Add(same ? ChangedSince(l, l.uid == uid ? version : l.copied_version) : IntRect{0, 0, l.width, l.height});
     uid = l.uid;
     version = l.version;
     Taken(l);
   }
-  if (!changed.Empty()) {
-    FlattenLayers(layers, st.picture, changed);
-    st.picture.MarkChanged(changed);
+  for (const IntRect& r : changed) {
+    FlattenShared(layers, st.picture, r);
+    st.picture.MarkChanged(r);
   }
   return &st.picture;
 }

@@ -155,8 +155,10 @@ class Renderer {
   // known); Taken() marks its changes as followed. An image's `dirty` is
   // what changed since it was last taken, and several textures or stacks may
   // follow one image, each at its own version.
-  IntRect ChangedSince(const Image& img, uint64_t version) const;
+  ChangedParts ChangedSince(const Image& img, uint64_t version) const;
   void Taken(const Image& img);
+  // Sends `r` of a texture up from `px` (rows `stride` bytes apart), counted.
+  void UploadPart(SDL_Texture* tex, const IntRect& r, const void* px, int stride);
   TTF_Font* Font(int px, bool bold);
   // The frame before which textures nothing drew since are let go.
   uint64_t IdleCutoff() const;
