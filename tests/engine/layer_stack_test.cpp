@@ -259,22 +259,28 @@ std::unique_ptr<Renderer> Filtering(SDL_Renderer* r) {
 }  // namespace
 
 TEST(FlattenLayers, ACrackOfScatteredStampsRedoesOnlyItsPartsAndLooksAsDrawnWhole) {
-  Candy candy;
-  SoftwareScreen kept, fresh;
-  ASSERT_TRUE(kept.r && fresh.r);
-  auto follows = Filtering(kept.r);
-  follows->DrawScene(candy.tree);
-  const double whole = follows->Counts().uploaded_px;
-  ASSERT_GE(whole, 250.0 * 250 * 0.9) << "the candy went up reduced, at about its shown size";
-  candy.Crack();
-  follows->DrawScene(candy.tree);
-  const double parts = follows->Counts().uploaded_px;
-  // A renderer that never saw the candy flattens and reduces all of it.
-  auto anew = Filtering(fresh.r);
-  anew->DrawScene(candy.tree);
-  EXPECT_EQ(MaxDifference(kept, fresh), 0);
-  EXPECT_GT(parts, 0);
-  EXPECT_LT(parts, whole / 4) << "the ten stamps' parts went up, not the candy";
+  // Through textures, and drawn only where it changed into a surface that keeps its pixels.
+  for (bool only_changes : {false, true}) {
+    SCOPED_TRACE(only_changes ? "only changes" : "textures");
+    Candy candy;
+    SoftwareScreen kept, fresh;
+    ASSERT_TRUE(kept.r && fresh.r);
+    auto follows = Filtering(kept.r);
+    follows->DrawOnlyChanges(only_changes);
+    follows->DrawScene(candy.tree);
+    const double whole = follows->Counts().uploaded_px;
+    ASSERT_GE(whole, 250.0 * 250 * 0.9) << "the candy went up reduced, at about its shown size";
+    candy.Crack();
+    follows->DrawScene(candy.tree);
+    const double parts = follows->Counts().uploaded_px;
+    // A renderer that never saw the candy flattens and reduces all of it.
+    auto anew = Filtering(fresh.r);
+    anew->DrawOnlyChanges(only_changes);
+    anew->DrawScene(candy.tree);
+    EXPECT_EQ(MaxDifference(kept, fresh), 0);
+    EXPECT_GT(parts, 0);
+    EXPECT_LT(parts, whole / 4) << "the ten stamps' parts went up, not the candy";
+  }
 }
 
 #ifdef __linux__
