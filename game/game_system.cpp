@@ -308,7 +308,9 @@ void GameSystem::GameOver() {
   float angle = (float)RandomRange(0, 360);
   static const Image kNoBrush(1, 1, Color::White());
   const Image& crack = CrackImage ? *CrackImage : kNoBrush;
-  // Ten crack stamps, in one pass over the candy.
+  // Ten crack stamps, in one pass over the candy. Nothing cuts it after
+  // them, so its pieces may come in the frames that follow.
+  LayerSplitter::SplitOverFrames = true;
   StampCut({0, 0}, {7.5f, 7.5f}, angle, crack, Color::White(), -1, 10);
   ChangeGameLife(false);
   StartSequence(FailAsync());
