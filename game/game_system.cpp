@@ -182,8 +182,11 @@ void GameSystem::PaintFirstStageAhead() { PaintAhead(StartingStage()); }
 
 void GameSystem::PaintAhead(int index) {
   // A stage whose template went missing fails at its load, not here.
-  if (index >= 0 && index < (int)DalgonaPrefabs.size())
+  if (index == -1) {
+    if (Node* n = SpecialDalgona.get()) PaintLayersAhead(*n);
+  } else if (index >= 0 && index < (int)DalgonaPrefabs.size()) {
     if (Node* n = DalgonaPrefabs[index].get()) PaintLayersAhead(*n);
+  }
 }
 
 void GameSystem::PaintNextStageAhead() { PaintAhead(std::min(Index + 1, (int)DalgonaPrefabs.size() - 1)); }
