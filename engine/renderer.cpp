@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -45,6 +46,13 @@ constexpr int kCacheAfterFrames = 3;
 // Pictures this big or bigger, shown at most this much of their size, are
 // uploaded at the size they are shown.
 constexpr int kReduceFromPx = 128 * 128;
+// Drawing into the window's own surface, a picture drawn scaled costs a
+// scaled copy made for each draw: there even small ones go up at their
+// shown size, and ones shown within this much of their size are drawn
+// from their nearest texels, without that copy.
+constexpr int kReduceFromPxOnSurface = 8 * 8;
+constexpr float kNearOnSurface = 0.05f;
+constexpr float kMostEnlargedPx = 2048.f * 2048;
 constexpr float kReduceBelow = 0.95f;
 // Of pictures made whole at their shown size, a frame makes about this many
 // source pixels' worth (a plate, about 2 ms); the rest show sampled until a
@@ -139,15 +147,10 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (t.version != img.version) {
     // Painted only when its pixels go up: a picture already up may hold none.
     img.PaintPending();
-    // Rows go up in image order; the draw flips them with its texture coordinates.
+    // Rows go up in image order and the draw flips them, or (into a surface) top row first.
     const IntRect d = ChangedSince(img, t.version);
-    SDL_Rect rect{d.x0, d.y0, d.Width(), d.Height()};
-    SDL_UpdateTexture(t.tex, &rect, img.Pixel(d.x0, d.y0), img.width * 4);
+    Upload(t, img.height, d, img.Pixel(d.x0, d.y0), img.width * 4u, t.version);
     counts_.uploaded_px += d.Area();
-    if (d == IntRect{0, 0, img.width, img.height})
-      t.opaque = img.width * img.height >= kOccluderPx ? OpaqueRect(img.Pixel(0, 0), img.width, img.height, img.width * 4u)
-                                                       : IntRect{};
-    else FollowOpaque(t, d, img.Pixel(d.x0, d.y0), img.width * 4u);
     t.version = img.version;
     Taken(img);
     LetPixelsGo(img);  // the texture holds them now; a repaintable picture paints them again when asked
@@ -213,13 +216,8 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
     reduced_src_px_ += part.Area() * src_per_px;
     t.sampled = false;
   }
-  if (!px.empty()) {
-    SDL_Rect rect{part.x0, part.y0, part.Width(), part.Height()};
-    SDL_UpdateTexture(t.tex, &rect, px.data(), part.Width() * 4);
-    counts_.uploaded_px += part.Area();
-    if (part == IntRect{0, 0, w, h}) t.opaque = w * h >= kOccluderPx ? OpaqueRect(px.data(), w, h, w * 4u) : IntRect{};
-    else FollowOpaque(t, part, px.data(), part.Width() * 4u);
-  }
+  Upload(t, h, px.empty() ? IntRect{} : part, px.data(), part.Width() * 4u, t.serial);
+  if (!px.empty()) counts_.uploaded_px += part.Area();
   // A candy's worth is kept; a rare bigger one (a full-screen picture) is not.
   if (px.capacity() > kKeptReduceBytes) std::vector<uint8_t>().swap(px);
   t.version = img.version;
@@ -227,6 +225,118 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   Taken(img);
   if (!t.sampled) LetPixelsGo(img);  // averaged and up: a repaintable picture paints them again when asked
   return &t;
+}
+
+namespace {
+// `img`'s pixels `part` of it made w x h (not smaller than it), filtered
+// between the nearest four as a GPU's linear sampling does, into `px`
+// (part's rows, bottom first).
+void EnlargePicture(const Image& img, int w, int h, const IntRect& part, std::vector<uint8_t>& px) {
+  struct Tap {
+    int a, b, wb;  // the two texels and the second's weight, of 256
+  };
+  auto taps = [](int from, int to, int lo, int hi) {
+    std::vector<Tap> t;
+    for (int i = lo; i < hi; ++i) {
+      const float f = std::max(0.f, ((float)i + 0.5f) * (float)from / (float)to - 0.5f);
+      const int a = std::min((int)f, from - 1);
+      t.push_back({a, std::min(a + 1, from - 1), (int)std::lround((f - (float)a) * 256)});
+    }
+    return t;
+  };
+  const std::vector<Tap> xs = taps(img.width, w, part.x0, part.x1), ys = taps(img.height, h, part.y0, part.y1);
+  px.resize((size_t)part.Area() * 4);
+  uint8_t* out = px.data();
+  for (const Tap& ty : ys) {
+    const uint8_t *r0 = img.Pixel(0, ty.a), *r1 = img.Pixel(0, ty.b);
+    for (const Tap& tx : xs) {
+      const uint8_t *p00 = r0 + tx.a * 4, *p01 = r0 + tx.b * 4, *p10 = r1 + tx.a * 4, *p11 = r1 + tx.b * 4;
+      for (int c = 0; c < 4; ++c) {
+        const int top = p00[c] * (256 - tx.wb) + p01[c] * tx.wb, bottom = p10[c] * (256 - tx.wb) + p11[c] * tx.wb;
+        *out++ = (uint8_t)((top * (256 - ty.wb) + bottom * ty.wb + (1 << 15)) >> 16);
+      }
+    }
+  }
+}
+}  // namespace
+
+const Renderer::Tex* Renderer::EnlargedTextureFor(const Image& img, int w, int h) {
+  Tex& t = reduced_[{img.uid, w, h}];
+  t.last_used = frame_;
+  if (!t.tex) {
+    t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    img.MarkOnScreen();
+    if (!t.tex) {
+      reduced_.erase({img.uid, w, h});
+      return nullptr;
+    }
+    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    t.w = w;
+    t.h = h;
+    t.version = 0;
+  }
+  if (t.version == img.version) return &t;
+  IntRect part{0, 0, w, h};
+  if (t.version != 0) {
+    // The pixels the changed texels reach, a texel out each way.
+    const IntRect c = ChangedSince(img, t.version);
+    const double kx = (double)w / img.width, ky = (double)h / img.height;
+    part = IntRect{(int)std::floor((c.x0 - 1) * kx), (int)std::floor((c.y0 - 1) * ky), (int)std::ceil((c.x1 + 1) * kx),
+                   (int)std::ceil((c.y1 + 1) * ky)}
+               .Clamped(w, h);
+  }
+  img.PaintPending();
+  std::vector<uint8_t>& px = reduce_buf_;
+  EnlargePicture(img, w, h, part, px);
+  Upload(t, h, part, px.data(), part.Width() * 4u, t.serial);
+  counts_.uploaded_px += part.Area();
+  if (px.capacity() > kKeptReduceBytes) std::vector<uint8_t>().swap(px);
+  t.version = img.version;
+  t.serial = ++tex_serial_;
+  Taken(img);
+  LetPixelsGo(img);
+  return &t;
+}
+
+IntRect Renderer::TexRows(const IntRect& r, int h) const {
+  if (!only_changes_ || r.Empty()) return r;
+  return {r.x0, h - r.y1, r.x1, h - r.y0};
+}
+
+void Renderer::Upload(Tex& t, int h, const IntRect& part, const uint8_t* px, size_t stride, uint64_t from) {
+  if (t.updated_frame != frame_) {
+    t.updated_frame = frame_;
+    t.updated_from = from;
+    t.updated = {};
+  }
+  if (part.Empty()) return;
+  const IntRect rows = TexRows(part, h);
+  const SDL_Rect rect{rows.x0, rows.y0, rows.Width(), rows.Height()};
+  if (only_changes_) {
+    const size_t row = (size_t)part.Width() * 4;
+    flip_buf_.resize(row * (size_t)part.Height());
+    for (int y = 0; y < part.Height(); ++y)
+      std::memcpy(flip_buf_.data() + (size_t)(part.Height() - 1 - y) * row, px + (size_t)y * stride, row);
+    SDL_UpdateTexture(t.tex, &rect, flip_buf_.data(), (int)row);
+    if (flip_buf_.capacity() > kKeptReduceBytes) std::vector<uint8_t>().swap(flip_buf_);
+  } else {
+    SDL_UpdateTexture(t.tex, &rect, px, (int)stride);
+  }
+  t.updated.Include(rows);
+  if (part == IntRect{0, 0, t.w, h}) {
+    t.opaque = TexRows(t.w * h >= kOccluderPx ? OpaqueRect(px, t.w, h, stride) : IntRect{}, h);
+  } else {
+    t.opaque = TexRows(t.opaque, h);  // followed in the picture's rows
+    FollowOpaque(t, part, px, stride);
+    t.opaque = TexRows(t.opaque, h);
+  }
+}
+
+void Renderer::DrawOnlyChanges(bool on) {
+  only_changes_ = on;
+  const char* q = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
+  linear_default_ = on || (q && std::string(q) != "0" && std::string(q) != "nearest");
+  Redraw();
 }
 
 TTF_Font* Renderer::Font(int px, bool bold) {
@@ -343,12 +453,18 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
   // A picture not painted yet is painted with the frame's others at its
   // end, side by side (a tab of new skins, a card's pictures).
   const bool pending = img && recording_ && img->Pending();
-  if (img && upright && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1 && img->width * img->height >= kReduceFromPx &&
-      out_w <= kReduceBelow * img->width && out_h <= kReduceBelow * img->height && out_w >= 1 && out_h >= 1) {
+  const int reduce_from = only_changes_ ? kReduceFromPxOnSurface : kReduceFromPx;
+  const bool smaller = img && img->width * img->height >= reduce_from && out_w <= kReduceBelow * img->width &&
+                       out_h <= kReduceBelow * img->height;
+  // Drawing into the window's surface, one shown bigger goes up bigger too.
+  const bool bigger = img && only_changes_ && out_w >= img->width + 0.5f && out_h >= img->height + 0.5f &&
+                      out_w * out_h <= kMostEnlargedPx;
+  if (img && upright && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1 && (smaller || bigger) && out_w >= 1 &&
+      out_h >= 1) {
     const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
     const bool later = pending && !HasTexture(*img, tw, th);
     if (SteadySize(img->uid, tw, th) && (later || WithTexture(op, *img, tw, th))) {
-      op.flip = true;
+      op.flip = !only_changes_;
       snap(tw, th);
       Submit(op);
       if (later) unpainted_.push_back({ops_.size() - 1, img, tw, th});
@@ -362,13 +478,18 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
     return;
   }
   op.angle = angle;
-  // Texture row 0 is the image's bottom row: flipping puts it at the bottom.
-  op.flip = true;
+  // Texture row 0 is the image's bottom row: flipping puts it at the bottom
+  // (where the texture holds the top row first, it is there already).
+  op.flip = !only_changes_;
   op.whole = false;
   op.src = {(int)std::lround(uv.x * img->width), (int)std::lround(uv.y * img->height),
             std::max(1, (int)std::lround(uv.w * img->width)), std::max(1, (int)std::lround(uv.h * img->height))};
+  if (only_changes_) op.src.y = img->height - op.src.y - op.src.h;
   if (upright && std::abs(out_w - (float)op.src.w) < 0.01f && std::abs(out_h - (float)op.src.h) < 0.01f)
     snap(op.src.w, op.src.h);
+  else if (only_changes_ && upright && std::abs(out_w / (float)op.src.w - 1) <= kNearOnSurface &&
+           std::abs(out_h / (float)op.src.h - 1) <= kNearOnSurface)
+    op.nearest = true;
   Submit(op);
   if (later) unpainted_.push_back({ops_.size() - 1, img, 0, 0});
 }
@@ -384,7 +505,9 @@ bool Renderer::HasTexture(const Image& img, int w, int h) const {
 }
 
 bool Renderer::WithTexture(Op& op, const Image& img, int w, int h) {
-  const Tex* t = w > 0 ? ReducedTextureFor(img, w, h) : TextureFor(img);
+  const Tex* t = w <= 0                                 ? TextureFor(img)
+                 : w >= img.width && h >= img.height ? EnlargedTextureFor(img, w, h)
+                                                     : ReducedTextureFor(img, w, h);
   if (!t) return false;
   op.tex = t->tex;
   op.shows = img.uid;
@@ -392,6 +515,11 @@ bool Renderer::WithTexture(Op& op, const Image& img, int w, int h) {
   // A part of it, when drawn so, is set after, or already (painted at the frame's end).
   if (op.whole) op.src = {0, 0, t->w, t->h};
   op.opaque = t->opaque;
+  if (t->updated_frame == frame_) {
+    op.updated = true;
+    op.changed_from = t->updated_from;
+    op.changed = t->updated;
+  }
   return true;
 }
 
@@ -462,21 +590,21 @@ SDL_FRect Renderer::OpaqueArea(const Op& op) const {
   return a.w > 0 && a.h > 0 ? a : SDL_FRect{};
 }
 
+SDL_FRect Renderer::Bounds(const Op& op) {
+  const double t = op.angle * std::numbers::pi / 180;
+  const float hw = (float)(std::abs(op.dst.w * std::cos(t)) + std::abs(op.dst.h * std::sin(t))) / 2 + 1;
+  const float hh = (float)(std::abs(op.dst.w * std::sin(t)) + std::abs(op.dst.h * std::cos(t))) / 2 + 1;
+  const float cx = op.dst.x + op.dst.w / 2, cy = op.dst.y + op.dst.h / 2;
+  float x0 = cx - hw, y0 = cy - hh, x1 = cx + hw, y1 = cy + hh;
+  if (op.clipped) {
+    x0 = std::max(x0, (float)op.clip.x), y0 = std::max(y0, (float)op.clip.y);
+    x1 = std::min(x1, (float)(op.clip.x + op.clip.w)), y1 = std::min(y1, (float)(op.clip.y + op.clip.h));
+  }
+  return SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+}
+
 void Renderer::DropHidden() {
-  // What a draw may paint: its box (turned, the box around that), a pixel
-  // out, and within its clip.
-  auto bounds = [](const Op& op) {
-    const double t = op.angle * std::numbers::pi / 180;
-    const float hw = (float)(std::abs(op.dst.w * std::cos(t)) + std::abs(op.dst.h * std::sin(t))) / 2 + 1;
-    const float hh = (float)(std::abs(op.dst.w * std::sin(t)) + std::abs(op.dst.h * std::cos(t))) / 2 + 1;
-    const float cx = op.dst.x + op.dst.w / 2, cy = op.dst.y + op.dst.h / 2;
-    float x0 = cx - hw, y0 = cy - hh, x1 = cx + hw, y1 = cy + hh;
-    if (op.clipped) {
-      x0 = std::max(x0, (float)op.clip.x), y0 = std::max(y0, (float)op.clip.y);
-      x1 = std::min(x1, (float)(op.clip.x + op.clip.w)), y1 = std::min(y1, (float)(op.clip.y + op.clip.h));
-    }
-    return SDL_FRect{x0, y0, x1 - x0, y1 - y0};
-  };
+  auto bounds = [](const Op& op) { return Bounds(op); };
   auto inside = [](const SDL_FRect& b, const SDL_FRect& a) {
     return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
   };
@@ -627,6 +755,7 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
   op.shows = it->second.serial;
   op.color = ToSdl(c);
   op.dst = {x, y_top, w, h};
+  op.src = {0, 0, it->second.w, it->second.h};
   if (!native) {
     op.dst = {std::round(x * sx) / sx, std::round(y_top * sy) / sy, it->second.w / sx, it->second.h / sy};
     op.nearest = true;
@@ -936,6 +1065,199 @@ void Renderer::DrawOps(SDL_Color clear) {
   last_clear_ = clear;
 }
 
+namespace {
+// Of the part a frame draws, above this share of the screen it is drawn whole.
+constexpr double kWholeAbove = 0.6;
+bool SameColour(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+// A logical area (y down) in output pixels of `scale` each, a pixel out
+// each way (filtering, rounding), within the w x h output.
+SDL_Rect OutputPixels(const SDL_FRect& b, float scale, int w, int h) {
+  const int x0 = std::max(0, (int)std::floor(b.x * scale) - 1), y0 = std::max(0, (int)std::floor(b.y * scale) - 1);
+  const int x1 = std::min(w, (int)std::ceil((b.x + b.w) * scale) + 1);
+  const int y1 = std::min(h, (int)std::ceil((b.y + b.h) * scale) + 1);
+  return x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
+}
+bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+}  // namespace
+
+std::vector<SDL_Rect> Renderer::Differences(float s) const {
+  const int vw = (int)std::lround(kScreenWidth * s), vh = (int)std::lround(kScreenHeight * s);
+  std::vector<SDL_Rect> rects;
+  // Rects that touch (or nearly) become one: each is a pass over the draws.
+  auto add = [&rects](SDL_Rect r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    for (size_t i = 0; i < rects.size();) {
+      const SDL_Rect near{rects[i].x - 4, rects[i].y - 4, rects[i].w + 8, rects[i].h + 8};
+      if (!SDL_HasIntersection(&near, &r)) {
+        ++i;
+        continue;
+      }
+      SDL_UnionRect(&rects[i], &r, &r);
+      rects.erase(rects.begin() + (long)i);
+      i = 0;
+    }
+    rects.push_back(r);
+  };
+  auto whole_op = [&](const Op& op) { add(OutputPixels(Bounds(op), s, vw, vh)); };
+  // The texels a texture changed in place, where the draw shows them.
+  auto in_place = [&](const Op& op) {
+    const SDL_Rect& src = op.src;
+    IntRect c = op.changed;
+    c = {std::max(c.x0 - 1, src.x), std::max(c.y0 - 1, src.y), std::min(c.x1 + 1, src.x + src.w),
+         std::min(c.y1 + 1, src.y + src.h)};  // a texel out: filtering reads it
+    if (c.Empty() || src.w <= 0 || src.h <= 0) return;
+    const float kx = op.dst.w / (float)src.w, ky = op.dst.h / (float)src.h;
+    SDL_FRect r{op.dst.x + (float)(c.x0 - src.x) * kx,
+                op.flip ? op.dst.y + (float)(src.y + src.h - c.y1) * ky : op.dst.y + (float)(c.y0 - src.y) * ky,
+                (float)c.Width() * kx, (float)c.Height() * ky};
+    if (op.clipped) {
+      const float x0 = std::max(r.x, (float)op.clip.x), y0 = std::max(r.y, (float)op.clip.y);
+      const float x1 = std::min(r.x + r.w, (float)(op.clip.x + op.clip.w));
+      const float y1 = std::min(r.y + r.h, (float)(op.clip.y + op.clip.h));
+      if (x1 <= x0 || y1 <= y0) return;
+      r = {x0, y0, x1 - x0, y1 - y0};
+    }
+    add(OutputPixels(r, s, vw, vh));
+  };
+  // 0: differs; 1: the same; 2: the same but for its texture, changed in place.
+  auto match = [](const Op& was, const Op& now) -> int {
+    if (now.Same(was)) return 1;
+    if (!now.updated || now.changed_from != was.version || now.angle != 0) return 0;
+    Op same = was;
+    same.version = now.version;
+    return now.Same(same) ? 2 : 0;
+  };
+  // Draws kept in order in both frames paint the same wherever no other
+  // draw differs: only the rest, and texels changed under kept ones, are damage.
+  const std::vector<Op>&a = last_ops_, &b = ops_;
+  size_t pre = 0, suf = 0;
+  for (int m; pre < a.size() && pre < b.size() && (m = match(a[pre], b[pre])) > 0; ++pre)
+    if (m == 2) in_place(b[pre]);
+  for (int m; suf < a.size() - pre && suf < b.size() - pre && (m = match(a[a.size() - 1 - suf], b[b.size() - 1 - suf])) > 0; ++suf)
+    if (m == 2) in_place(b[b.size() - 1 - suf]);
+  const size_t na = a.size() - pre - suf, nb = b.size() - pre - suf;
+  constexpr size_t kMostPairs = 1u << 16;
+  if (na * nb > kMostPairs) {
+    for (size_t i = 0; i < na; ++i) whole_op(a[pre + i]);
+    for (size_t j = 0; j < nb; ++j) whole_op(b[pre + j]);
+  } else if (na + nb > 0) {
+    // The longest run of draws kept in order (a common subsequence).
+    std::vector<char> m(na * nb);
+    for (size_t i = 0; i < na; ++i)
+      for (size_t j = 0; j < nb; ++j) m[i * nb + j] = (char)match(a[pre + i], b[pre + j]);
+    std::vector<int> len((na + 1) * (nb + 1), 0);
+    auto at = [&](size_t i, size_t j) -> int& { return len[i * (nb + 1) + j]; };
+    for (size_t i = na; i-- > 0;)
+      for (size_t j = nb; j-- > 0;)
+        at(i, j) = m[i * nb + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    size_t i = 0, j = 0;
+    while (i < na && j < nb) {
+      if (m[i * nb + j] && at(i, j) == at(i + 1, j + 1) + 1) {
+        if (m[i * nb + j] == 2) in_place(b[pre + j]);
+        ++i, ++j;
+      } else if (at(i + 1, j) >= at(i, j + 1)) {
+        whole_op(a[pre + i++]);
+      } else {
+        whole_op(b[pre + j++]);
+      }
+    }
+    for (; i < na; ++i) whole_op(a[pre + i]);
+    for (; j < nb; ++j) whole_op(b[pre + j]);
+  }
+  // A scaled or turned copy clipped lands its texels a little differently
+  // than drawn whole: one a rect cuts is drawn whole, its rect grown over it.
+  auto scaled = [s](const Op& op) {
+    return op.tex && (op.angle != 0 || op.flip || (int)(op.dst.w * s) != op.src.w || (int)(op.dst.h * s) != op.src.h);
+  };
+  for (bool grew = !rects.empty(); grew;) {
+    grew = false;
+    for (const Op& op : b) {
+      if (!scaled(op)) continue;
+      const SDL_Rect box = OutputPixels(Bounds(op), s, vw, vh);
+      for (const SDL_Rect& r : rects) {
+        if (!SDL_HasIntersection(&box, &r) || Contains(r, box)) continue;
+        add(box);
+        grew = true;
+        break;
+      }
+      if (grew) break;
+    }
+  }
+  return rects;
+}
+
+bool Renderer::DrawChanges(SDL_Color clear) {
+  changed_.clear();
+  changed_whole_ = false;
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(r_, &out_w, &out_h);
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(r_, &sx, &sy);
+  // Parts are drawn clipped to whole output pixels, which a clip in the
+  // game's pixels lands on exactly where an output pixel is a power of two
+  // of them (the window at half the game's size, or at its size). Not
+  // letterboxed: SDL's software turned copies land a pixel off under a clip
+  // there.
+  int n = 0;
+  for (int k : {1, 2, 4, 8})
+    if (sx == 1.f / (float)k && sy == sx && out_w * k == kScreenWidth && out_h * k == kScreenHeight) n = k;
+  const bool same_screen = !redraw_ && out_w == last_out_w_ && out_h == last_out_h_ && sx == last_sx_ &&
+                           sy == last_sy_ && SameColour(clear, last_clear_);
+  bool same_draws = same_screen && ops_.size() == last_ops_.size();
+  for (size_t i = 0; same_draws && i < ops_.size(); ++i) same_draws = ops_[i].Same(last_ops_[i]);
+  std::vector<SDL_Rect> parts;
+  bool whole = !same_draws && (!same_screen || n == 0);
+  if (!same_draws && !whole) {
+    parts = Differences(sx);
+    double area = 0;
+    for (const SDL_Rect& p : parts) area += (double)p.w * p.h;
+    whole = area > kWholeAbove * (kScreenWidth * sx) * (kScreenHeight * sy);
+  }
+  if (whole) {
+    SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
+    SDL_RenderClear(r_);
+    for (const Op& op : ops_) Issue(op);
+    changed_whole_ = true;
+    changed_.push_back({0, 0, out_w, out_h});
+  } else {
+    for (const SDL_Rect& part : parts) {
+      ClipTo(false, {});
+      const SDL_Rect logical{part.x * n, part.y * n, part.w * n, part.h * n};
+      SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
+      SDL_RenderFillRect(r_, &logical);
+      SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+      for (const Op& op : ops_) {
+        SDL_Rect in = part;
+        if (op.clipped) {
+          // The output pixels SDL clips this draw to.
+          const SDL_Rect c{(int)std::floor(op.clip.x * sx), (int)std::floor(op.clip.y * sy),
+                           (int)std::floor(op.clip.w * sx), (int)std::floor(op.clip.h * sy)};
+          if (!SDL_IntersectRect(&c, &part, &in)) continue;
+        }
+        const SDL_Rect box = OutputPixels(Bounds(op), sx, out_w, out_h);
+        if (!SDL_HasIntersection(&box, &in)) continue;
+        Op clipped = op;
+        clipped.clipped = true;
+        clipped.clip = {in.x * n, in.y * n, in.w * n, in.h * n};
+        Issue(clipped);
+      }
+      changed_.push_back(part);
+    }
+  }
+  ClipTo(false, {});
+  SDL_GetRendererOutputSize(r_, &last_out_w_, &last_out_h_);
+  SDL_RenderGetScale(r_, &last_sx_, &last_sy_);
+  redraw_ = false;
+  std::swap(last_ops_, ops_);
+  ops_.clear();
+  last_clear_ = clear;
+  return !changed_.empty();
+}
+
 bool Renderer::OnScreen(SDL_Color clear) const {
   if (!keep_unchanged_ || redraw_ || ops_.size() != last_ops_.size()) return false;
   int out_w = 0, out_h = 0;
@@ -977,8 +1299,10 @@ bool Renderer::DrawScene(SceneTree& tree) {
   DropHidden();
   // A frame that sent a picture up is drawn: a canvas may show a frame anew
   // after any change to what it holds.
-  const bool drawn = !OnScreen(clear) || counts_.uploaded_px > 0;
-  if (drawn) {
+  const bool drawn = only_changes_ ? DrawChanges(clear) : !OnScreen(clear) || counts_.uploaded_px > 0;
+  if (only_changes_) {
+    counts_.kept = !drawn;
+  } else if (drawn) {
     SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
     SDL_RenderClear(r_);  // not counted: a clear is a fill of memory, not a drawn quad
     DrawOps(clear);

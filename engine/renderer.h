@@ -87,6 +87,17 @@ class Renderer {
     redraw_ = true;
     cache_.ops.clear();
   }
+  // A screen that keeps its pixels between frames and is drawn by SDL's
+  // software renderer (the window's own surface): pictures go up top row
+  // first (a flipped copy there costs a temporary picture a draw), every
+  // upright picture shown smaller goes up at its shown size, and a frame
+  // draws only the parts of the screen where its draws differ from the
+  // ones on screen, clipped to them (ChangedRects).
+  void DrawOnlyChanges(bool on);
+  // The output pixels (letterbox included) the last frame drew: none when it
+  // was the frame on screen; ChangedWhole() when it drew all of them.
+  const std::vector<SDL_Rect>& ChangedRects() const { return changed_; }
+  bool ChangedWhole() const { return changed_whole_; }
 
   // Primitives in screen pixels (origin bottom-left, y up).
   void FillRect(Rect r, Color c);
@@ -108,6 +119,10 @@ class Renderer {
     bool sampled = false;  // a picture made smaller: sampled, until there is time to average it
     uint64_t serial = 0;   // changes whenever what it holds does
     IntRect opaque;        // texels all opaque (OpaqueRect), in its own rows
+    // This frame's updates: the texels they changed (its own rows), and what
+    // a draw of it showed before them (its version then).
+    uint64_t updated_frame = 0, updated_from = 0;
+    IntRect updated;
   };
   // One draw as asked for. A frame's draws are kept until its end, so the
   // ones that have not changed since the last frame can come from a picture
@@ -125,8 +140,16 @@ class Renderer {
     bool clipped = false;
     bool nearest = false;  // one texel to one pixel: no filtering
     IntRect opaque;        // of tex's texels, the ones all opaque
+    // Updated in place this frame: from version `changed_from`, the texels
+    // `changed` (tex's rows); empty when it was not.
+    uint64_t changed_from = 0;
+    IntRect changed;
+    bool updated = false;
     bool Same(const Op& o) const;
   };
+  // What `op` may paint, in logical pixels (y down): its box (turned, the
+  // box around that), a pixel out, and within its clip.
+  static SDL_FRect Bounds(const Op& op);
   // Drops the draws wholly under a later one's opaque part: they do not
   // show, and what moves there (a hint under a card) changes nothing.
   void DropHidden();
@@ -135,6 +158,12 @@ class Renderer {
   SDL_FRect OpaqueArea(const Op& op) const;
   // Keeps `t.opaque` true after texels `part` changed to `px` (part's rows).
   void FollowOpaque(Tex& t, const IntRect& part, const uint8_t* px, size_t stride);
+  // A picture's texels `part` (its rows, `px` holding row part.y0 first,
+  // `stride` bytes apart) into `t`, which is `h` rows: the opaque part and
+  // this frame's update followed.
+  void Upload(Tex& t, int h, const IntRect& part, const uint8_t* px, size_t stride, uint64_t from);
+  // A picture's rows as the texture holds them (top first when DrawOnlyChanges), and back.
+  IntRect TexRows(const IntRect& r, int h) const;
   const Tex* TextureFor(const Image& img);
   // Puts `img`'s texture in `op`: made w x h (w > 0) or whole. False when there is none.
   bool WithTexture(Op& op, const Image& img, int w, int h);
@@ -146,6 +175,8 @@ class Renderer {
   void PaintUnpainted();
   // `img` made w x h output pixels (smaller than it is), kept up to date with it.
   const Tex* ReducedTextureFor(const Image& img, int w, int h);
+  // The same for a picture shown bigger than it is.
+  const Tex* EnlargedTextureFor(const Image& img, int w, int h);
   // Whether a picture shown smaller at w x h holds that size: drawn last
   // frame at it too, or not drawn last frame at all. One whose size moves
   // (a popping card) is drawn from its own texture until it holds still,
@@ -182,6 +213,11 @@ class Renderer {
   // Draws the first `n` of this frame's draws into the cache; false when the
   // renderer cannot (then nothing is cached).
   bool FillCache(size_t n, SDL_Color clear);
+  // DrawOnlyChanges: the frame's draws where they differ from the last
+  // frame's, or all of them; whether anything was drawn.
+  bool DrawChanges(SDL_Color clear);
+  // Output pixels of the viewport where this frame's draws differ from the last one's.
+  std::vector<SDL_Rect> Differences(float scale) const;
 
   SDL_Renderer* r_;
   std::unordered_map<uint64_t, Tex> textures_;  // by Image::uid
@@ -213,6 +249,11 @@ class Renderer {
   double reduced_src_px_ = 0;  // source pixels made smaller whole this frame
   std::vector<uint8_t> reduce_buf_;  // what ReducedTextureFor uploads, kept for the next
   DrawCounts counts_, last_counts_;
+
+  bool only_changes_ = false;
+  std::vector<SDL_Rect> changed_;
+  bool changed_whole_ = false;
+  std::vector<uint8_t> flip_buf_;  // rows turned top first on their way up
 
   bool recording_ = false;
   struct Unpainted {

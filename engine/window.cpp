@@ -30,6 +30,7 @@
 #include "engine/ui.h"
 #include "engine/ui_walk.h"
 #include "engine/render2d.h"
+#include "engine/window_drawing.h"
 #include "engine/write_flush.h"
 
 namespace engine {
@@ -40,6 +41,7 @@ const char* kTryHeadless = "Run it headless instead: dalgona --headless --script
 double Seconds(Uint64 ticks) { return (double)ticks / (double)SDL_GetPerformanceFrequency(); }
 
 std::function<void(const WindowFrame&)> g_frame_observer;
+bool g_software = false;
 
 double ProcessCpuSeconds() {
   timespec t{};
@@ -51,6 +53,7 @@ struct Window {
   SDL_Window* win = nullptr;
   SDL_Renderer* sdl = nullptr;
   bool video = false;
+  bool software = false;  // SDL's software renderer, drawing into the window's own surface
   ~Window() {
     if (sdl) SDL_DestroyRenderer(sdl);
     if (win) SDL_DestroyWindow(win);
@@ -157,7 +160,6 @@ bool OpenWindow(Window& w) {
     return false;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  LimitSoftwareGlThreads();
   w.win = SDL_CreateWindow("Dalgona", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960,
                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w.win) {
@@ -165,8 +167,21 @@ bool OpenWindow(Window& w) {
               << "). Without a display, run it headless: dalgona --headless --script FILE\n";
     return false;
   }
-  w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!w.sdl) w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
+  // Which way is told before any GL is loaded: once loaded, a software GL
+  // stays mapped for the process's life.
+  const GlFacts facts = MachineGlFacts(w.win);
+  Log(DescribeWindowDrawing(WindowDrawingSetting(), facts));
+  if (PickWindowDrawing(WindowDrawingSetting(), facts) == WindowDrawing::kGl) {
+    LimitSoftwareGlThreads();
+    w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  }
+  if (!w.sdl) {
+    // The window's own pixels, not a hidden GL texture standing in for them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
+    w.software = w.sdl != nullptr;
+  }
+  g_software = w.software;
   if (!w.sdl) {
     std::cerr << "dalgona: no renderer: " << SDL_GetError() << "\n";
     return false;
@@ -175,7 +190,7 @@ bool OpenWindow(Window& w) {
   SDL_RenderSetLogicalSize(w.sdl, kScreenWidth, kScreenHeight);
   float ddpi = 0;
   if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) Screen().dpi = ddpi;
-  WarmUpDrawing(w.sdl);
+  if (!w.software) WarmUpDrawing(w.sdl);
   return true;
 }
 
@@ -286,10 +301,12 @@ class FrameStats {
 // One window frame at a time: input, the game, drawing, pacing.
 class FrameLoop {
  public:
-  FrameLoop(SceneTree& tree, SDL_Renderer* sdl, const AppOptions& opt)
-      : tree_(tree), sdl_(sdl), opt_(opt), renderer_(sdl), last_(SDL_GetPerformanceCounter()) {
-    // The window keeps its last frame until the next present.
+  FrameLoop(SceneTree& tree, SDL_Renderer* sdl, bool software, const AppOptions& opt)
+      : tree_(tree), sdl_(sdl), opt_(opt), renderer_(sdl), software_(software), last_(SDL_GetPerformanceCounter()) {
+    // The window keeps its last frame until the next present; its own
+    // surface keeps it for good, so only what changed is drawn into it.
     renderer_.KeepUnchanged(true);
+    renderer_.DrawOnlyChanges(software);
   }
 
   // dt < 0: the real time since the last frame. False once the window should close.
@@ -315,13 +332,24 @@ class FrameLoop {
     const bool drew = renderer_.DrawScene(tree_);
     const Uint64 drawn = SDL_GetPerformanceCounter();
     if (!running_) SaveScreenshot();
-    if (drew) SDL_RenderPresent(sdl_);
+    if (drew) Present();
     const Uint64 presented = SDL_GetPerformanceCounter();
     game_ms_ = Seconds(ran - now) * 1000;
     draw_ms_ = Seconds(drawn - ran) * 1000;
     present_ms_ = Seconds(presented - drawn) * 1000;
     pacer_.Wait(now, drew);
     return running_;
+  }
+
+  // A software frame shows only the rects it drew.
+  void Present() {
+    const std::vector<SDL_Rect>& rects = renderer_.ChangedRects();
+    if (!software_ || renderer_.ChangedWhole() || !SDL_RenderGetWindow(sdl_)) {
+      SDL_RenderPresent(sdl_);
+      return;
+    }
+    SDL_RenderFlush(sdl_);
+    SDL_UpdateWindowSurfaceRects(SDL_RenderGetWindow(sdl_), rects.data(), (int)rects.size());
   }
 
   // The last frame's pixels once the window is closing.
@@ -337,6 +365,7 @@ class FrameLoop {
   SDL_Renderer* sdl_;
   const AppOptions& opt_;
   Renderer renderer_;
+  bool software_;
   Mouse mouse_;
   FrameStats stats_;
   Pacer pacer_;
@@ -363,6 +392,8 @@ int PlayScript(FrameLoop& loop, SceneTree& tree, const std::string& file, const 
   return driver.Run(in, true);
 }
 }  // namespace
+
+bool WindowDrawsInSoftware() { return g_software; }
 
 void SetWindowFrameObserver(std::function<void(const WindowFrame&)> observer) {
   g_frame_observer = std::move(observer);
@@ -399,7 +430,7 @@ int RunWindow(SceneTree& tree, const AppOptions& opt) {
   SetAudioSink(audio.get());
   int status = 0;
   {
-    FrameLoop loop(tree, window.sdl, opt);
+    FrameLoop loop(tree, window.sdl, window.software, opt);
     if (!opt.script.empty()) status = PlayScript(loop, tree, opt.script, audio.get());
     while (status == 0 && !opt.quit_after_script && loop.Frame(-1)) {
     }

@@ -24,6 +24,9 @@ struct WindowFrame {
   double game_ms = 0, draw_ms = 0, present_ms = 0;
   DrawCounts drawn;
 };
+// Whether the window last opened draws with SDL's software renderer into
+// its own surface (else through GL). For measurements.
+bool WindowDrawsInSoftware();
 // Called after each frame is presented (null: none). For measurements.
 void SetWindowFrameObserver(std::function<void(const WindowFrame&)> observer);
 

@@ -15,6 +15,11 @@
 // drawing and of the present, and 1 for a frame not drawn because it was the
 // one on screen), one a line,
 // to find what the slow frames are.
+//
+// The window draws the way the game picks on this machine (the setting
+// `window.drawing`, "auto": in software where the GL is a software one, as
+// under Xvfb); DALGONA_WINDOW_DRAWING=gl or =software makes the child
+// draw that way. `software` is 1 for a run that drew in software.
 #include <benchmark/benchmark.h>
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -131,6 +136,7 @@ struct Result {
   double fps = 0, calls_mean = 0, calls_max = 0, screens_mean = 0, screens_max = 0, rss_mb = 0, rss_end_mb = 0;
   double upload_kpx = 0, upload_kpx_max = 0;  // texels sent to the GPU a frame
   double kept_frames = 0;  // frames not drawn: the same as the one on screen
+  double software = 0;     // drawn with SDL's software renderer into the window's surface
 };
 // Each figure's counter name: the child writes them in this order, the
 // parent reads them back and shows them so.
@@ -145,7 +151,7 @@ constexpr Figure kFigures[] = {
     {"screens_frame", &Result::screens_mean}, {"screens_max", &Result::screens_max}, {"rss_mb", &Result::rss_mb},
     {"rss_end_mb", &Result::rss_end_mb},
     {"upload_kpx_frame", &Result::upload_kpx}, {"upload_kpx_max", &Result::upload_kpx_max},
-    {"kept_frames", &Result::kept_frames},
+    {"kept_frames", &Result::kept_frames}, {"software", &Result::software},
 };
 
 // What the process holds in memory now (VmRSS), MB; 0 when unknown.
@@ -178,6 +184,8 @@ int Play(int cores, const std::string& out) {
   const fs::path script = save.string() + ".txt";
   std::ofstream(script) << kScript;
   engine::ApplySettingOverride("save.dir=" + save.string());
+  if (const char* way = std::getenv("DALGONA_WINDOW_DRAWING"))
+    if (!engine::ApplySettingOverride(std::string("window.drawing=") + way).empty()) return 7;
   engine::SeedRandom(1);
   std::vector<engine::WindowFrame> frames;
   frames.reserve(6000);
@@ -245,6 +253,7 @@ int Play(int cores, const std::string& out) {
   getrusage(RUSAGE_SELF, &ru);
   r.rss_mb = (double)ru.ru_maxrss / 1024;
   r.rss_end_mb = rss_end;
+  r.software = engine::WindowDrawsInSoftware();
   std::ofstream o(out);
   for (const Figure& f : kFigures) o << r.*f.field << ' ';
   o << '\n';
