@@ -74,11 +74,75 @@ Image::Image(int w, int h, Color fill) : width(w), height(h), rgba((size_t)w * h
   for (uint8_t* p = rgba.data(), *end = p + rgba.size(); p < end; p += 4) std::memcpy(p, c, 4);
 }
 
+namespace {
+IntRect Union(IntRect a, const IntRect& b) {
+  a.Include(b);
+  return a;
+}
+bool Overlap(const IntRect& a, const IntRect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+}  // namespace
+
+void ChangedParts::Add(IntRect r) {
+  if (r.Empty()) return;
+  // Merging may make a part that now meets another: merge until none does.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (int i = 0; i < n_; ++i) {
+      const IntRect& p = rects_[i];
+      const IntRect u = Union(p, r);
+      if (!Overlap(p, r) && u.Area() > p.Area() + r.Area() + kNearPx) continue;
+      r = u;
+      rects_[i] = rects_[--n_];
+      merged = true;
+      break;
+    }
+  }
+  if (n_ < kMost) {
+    rects_[n_++] = r;
+    return;
+  }
+  // Full: the part that grows least takes it (apart from the others, or it
+  // would have merged above; grown, it may meet one: merge on).
+  int best = 0;
+  long long growth = -1;
+  for (int i = 0; i < n_; ++i) {
+    const long long g = Union(rects_[i], r).Area() - rects_[i].Area();
+    if (growth < 0 || g < growth) best = i, growth = g;
+  }
+  r = Union(rects_[best], r);
+  rects_[best] = rects_[--n_];
+  Add(r);
+}
+
+void ChangedParts::Add(const ChangedParts& o) {
+  for (const IntRect& r : o) Add(r);
+}
+
+IntRect ChangedParts::Bounds() const {
+  IntRect b;
+  for (const IntRect& r : *this) b.Include(r);
+  return b;
+}
+
+long long ChangedParts::Area() const {
+  long long a = 0;
+  for (const IntRect& r : *this) a += r.Area();
+  return a;
+}
+
+ChangedParts ChangedParts::Clamped(int w, int h) const {
+  ChangedParts c;
+  for (const IntRect& r : *this) c.Add(r.Clamped(w, h));
+  return c;
+}
+
 void Image::MarkChanged(IntRect r) {
   r = r.Clamped(width, height);
   if (r.Empty()) return;
   ++version;
-  dirty.Include(r);
+  dirty.Add(r);
 }
 
 void Image::MarkAllChanged() { MarkChanged({0, 0, width, height}); }

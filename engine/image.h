@@ -1,6 +1,7 @@
 #pragma once
 // CPU-side pictures. An Image is RGBA8 with row 0 at the bottom (the texture
 // convention the carving rules count rows in); the renderer flips on upload.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,13 +12,44 @@
 
 namespace engine {
 
+// The parts of a picture changed since some version, as a few rectangles:
+// stamps far apart on a big picture stay apart, so what follows them (a
+// flatten, a reduce, an upload) touches only their pixels. One that touches
+// or lies near another is merged with it; past kMost, a new one joins the
+// one it grows least. Together they always cover every change.
+class ChangedParts {
+ public:
+  static constexpr int kMost = 8;
+  // Merged when their union is no bigger than this many pixels beyond their
+  // own: each part costs a call of every follower, worth a strip of pixels.
+  static constexpr long long kNearPx = 2048;
+  ChangedParts() = default;
+  ChangedParts(IntRect r) { Add(r); }
+  void Add(IntRect r);
+  void Add(const ChangedParts& o);
+  void Clear() { n_ = 0; }
+  bool Empty() const { return n_ == 0; }
+  int Count() const { return n_; }
+  const IntRect* begin() const { return rects_.data(); }
+  const IntRect* end() const { return rects_.data() + n_; }
+  IntRect Bounds() const;
+  long long Area() const;  // of the parts, counted once each (they do not overlap)
+  ChangedParts Clamped(int w, int h) const;
+  // Holds exactly `r` (nothing, for an empty one).
+  bool operator==(const IntRect& r) const { return r.Empty() ? n_ == 0 : n_ == 1 && rects_[0] == r; }
+
+ private:
+  std::array<IntRect, kMost> rects_{};
+  int n_ = 0;
+};
+
 struct Image {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;  // width * height * 4, row 0 = bottom
   // Renderer bookkeeping: bumped on every change the GPU copy must follow.
   uint64_t version = 1;
-  IntRect dirty;  // part changed since the last upload; empty with version bump = whole image
+  ChangedParts dirty;  // changed since the last upload; empty with version bump = whole image
   // The version `dirty` counts from: a copy on a screen at an older version
   // (another texture or renderer took and cleared the changes) starts over.
   uint64_t dirty_since = 1;

@@ -86,6 +86,11 @@ thread_local std::vector<float> t_rows, t_down, t_line, t_scale;
 void ReducePicture(const Image& src, int w, int h, IntRect r, std::vector<uint8_t>& out) {
   r = r.Clamped(w, h);
   out.resize((size_t)std::max(0, r.Width()) * std::max(0, r.Height()) * 4);
+  ReducePicture(src, w, h, r, out.data());
+}
+
+void ReducePicture(const Image& src, int w, int h, IntRect r, uint8_t* out) {
+  r = r.Clamped(w, h);
   if (r.Empty() || src.width <= 0 || src.height <= 0) return;
   const Axis xs = MakeAxis(src.width, w, r.x0, r.x1), ys = MakeAxis(src.height, h, r.y0, r.y1);
   // Down first, then across: each new row sums its source rows (premultiplied
@@ -103,7 +108,7 @@ void ReducePicture(const Image& src, int w, int h, IntRect r, std::vector<uint8_
   int* holds = ring <= 8 ? held : (held_more.assign(ring, -1), held_more.data());
   std::fill(holds, holds + ring, -1);
   const AcrossFn across = AcrossFor(xs.taps);
-  uint8_t* o = out.data();
+  uint8_t* o = out;
   for (int y = 0; y < r.Height(); ++y) {
     const float* wy = &ys.weight[(size_t)y * ys.taps];
     float* __restrict down = t_down.data();

@@ -16,6 +16,9 @@ namespace engine {
 // reuses its memory.
 std::vector<uint8_t> ReducePicture(const Image& src, int w, int h, IntRect r);
 void ReducePicture(const Image& src, int w, int h, IntRect r, std::vector<uint8_t>& out);
+// The same into `out`, which holds r's pixels (r clamped to w x h): rows of
+// r's width, r's bottom row first. Any thread may reduce its own rows.
+void ReducePicture(const Image& src, int w, int h, IntRect r, uint8_t* out);
 
 // `src` at w x h by taking the source pixel under each new pixel's centre:
 // a quick stand-in for ReducePicture, in the same layout.

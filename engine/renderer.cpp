@@ -127,6 +127,41 @@ Renderer::~Renderer() {
     if (f) TTF_CloseFont(f);
 }
 
+namespace {
+// Source pixels from which a flatten or a reduce is shared with a second
+// hand: a new thread costs about what a tenth of this costs to work.
+constexpr double kShareFromPx = 256.0 * 256;
+
+// Runs `band` over rows y0..y1, on two hands when the work is big enough
+// and there is a core for the second. Each row comes out as done alone.
+template <class Band>
+void OnTwoHands(int y0, int y1, double src_px, const Band& band) {
+  if (src_px < kShareFromPx || y1 - y0 < 2 || UsableCores() < 2) {
+    band(y0, y1);
+    return;
+  }
+  const int mid = y0 + (y1 - y0) / 2;
+  auto other = StartAside([&] { band(mid, y1); });
+  band(y0, mid);
+  other.get();
+}
+
+void FlattenShared(const std::vector<const Image*>& layers, Image& out, const IntRect& r) {
+  OnTwoHands(r.y0, r.y1, (double)r.Area() * (double)layers.size(),
+             [&](int y0, int y1) { FlattenLayers(layers, out, {r.x0, y0, r.x1, y1}); });
+}
+
+// `part` of `img` reduced to w x h into `px` (resized), bands of its rows
+// reduced side by side: the same pixels as one reduce of it.
+void ReduceShared(const Image& img, int w, int h, const IntRect& part, std::vector<uint8_t>& px) {
+  px.resize((size_t)part.Area() * 4);
+  const double src_px = (double)part.Area() * img.width * img.height / ((double)w * h);
+  OnTwoHands(part.y0, part.y1, src_px, [&](int y0, int y1) {
+    ReducePicture(img, w, h, {part.x0, y0, part.x1, y1}, px.data() + (size_t)(y0 - part.y0) * part.Width() * 4);
+  });
+}
+}  // namespace
+
 const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
   Tex& t = textures_[img.uid];
@@ -148,9 +183,10 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
     // Painted only when its pixels go up: a picture already up may hold none.
     img.PaintPending();
     // Rows go up in image order and the draw flips them, or (into a surface) top row first.
-    const IntRect d = ChangedSince(img, t.version);
-    Upload(t, img.height, d, img.Pixel(d.x0, d.y0), img.width * 4u, t.version);
-    counts_.uploaded_px += d.Area();
+    for (const IntRect& d : ChangedSince(img, t.version)) {
+      Upload(t, img.height, d, img.Pixel(d.x0, d.y0), img.width * 4u, t.version);
+      counts_.uploaded_px += d.Area();
+    }
     t.version = img.version;
     Taken(img);
     LetPixelsGo(img);  // the texture holds them now; a repaintable picture paints them again when asked
@@ -169,7 +205,7 @@ bool Renderer::SteadySize(uint64_t uid, int w, int h) {
   return s.before.empty() || std::find(s.before.begin(), s.before.end(), std::pair{w, h}) != s.before.end();
 }
 
-IntRect Renderer::ChangedSince(const Image& img, uint64_t version) const {
+ChangedParts Renderer::ChangedSince(const Image& img, uint64_t version) const {
   const IntRect all{0, 0, img.width, img.height};
   // Something took (and cleared) changes this version has not seen.
   if (version == 0 || img.dirty.Empty() || version < img.dirty_since) return all;
@@ -178,7 +214,7 @@ IntRect Renderer::ChangedSince(const Image& img, uint64_t version) const {
 
 void Renderer::Taken(const Image& img) {
   Image& taken = const_cast<Image&>(img);
-  taken.dirty = {};
+  taken.dirty.Clear();
   taken.dirty_since = img.version;
 }
 
@@ -203,21 +239,30 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   // sampled, which costs a read of each new pixel.
   const bool whole = t.version == 0 || t.sampled;
   const double src_per_px = (double)img.width * img.height / ((double)w * h);
-  IntRect part = whole ? IntRect{0, 0, w, h} : ReducedPart(img, w, h, ChangedSince(img, t.version));
+  // The reduced pixels each changed part shows in; parts that then meet merge.
+  ChangedParts parts;
+  if (whole) parts.Add({0, 0, w, h});
+  else
+    for (const IntRect& r : ChangedSince(img, t.version)) parts.Add(ReducedPart(img, w, h, r));
   img.PaintPending();  // only now: a picture already up may hold no pixels
   std::vector<uint8_t>& px = reduce_buf_;  // one buffer for every update: no fresh pages each time
   px.clear();
-  if (whole && reduced_src_px_ > 0 && reduced_src_px_ + part.Area() * src_per_px > kReduceSrcPxAFrame) {
+  const bool sample = whole && reduced_src_px_ > 0 && reduced_src_px_ + (double)w * h * src_per_px > kReduceSrcPxAFrame;
+  if (sample) {
     if (t.sampled && t.version == img.version) return &t;
     SamplePicture(img, w, h, px);
-    t.sampled = true;
-  } else if (!part.Empty()) {
-    ReducePicture(img, w, h, part, px);
-    reduced_src_px_ += part.Area() * src_per_px;
-    t.sampled = false;
   }
-  Upload(t, h, px.empty() ? IntRect{} : part, px.data(), part.Width() * 4u, t.serial);
-  if (!px.empty()) counts_.uploaded_px += part.Area();
+  t.sampled = sample;
+  // A frame's first update of it starts the frame's record, even of nothing.
+  if (parts.Empty()) Upload(t, h, {}, nullptr, 0, t.serial);
+  for (const IntRect& part : parts) {
+    if (!sample) {
+      ReduceShared(img, w, h, part, px);
+      reduced_src_px_ += part.Area() * src_per_px;
+    }
+    Upload(t, h, part, px.data(), part.Width() * 4u, t.serial);
+    counts_.uploaded_px += part.Area();
+  }
   // A candy's worth is kept; a rare bigger one (a full-screen picture) is not.
   if (px.capacity() > kKeptReduceBytes) std::vector<uint8_t>().swap(px);
   t.version = img.version;
@@ -279,7 +324,7 @@ const Renderer::Tex* Renderer::EnlargedTextureFor(const Image& img, int w, int h
   IntRect part{0, 0, w, h};
   if (t.version != 0) {
     // The pixels the changed texels reach, a texel out each way.
-    const IntRect c = ChangedSince(img, t.version);
+    const IntRect c = ChangedSince(img, t.version).Bounds();
     const double kx = (double)w / img.width, ky = (double)h / img.height;
     part = IntRect{(int)std::floor((c.x0 - 1) * kx), (int)std::floor((c.y0 - 1) * ky), (int)std::ceil((c.x1 + 1) * kx),
                    (int)std::ceil((c.y1 + 1) * ky)}
@@ -786,7 +831,7 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
   Stack& st = stacks_[key];
   st.last_used = frame_;
   const Image& bottom = *sprites[0]->sprite.image;
-  IntRect changed;
+  ChangedParts changed;
   if (st.layers.size() != sprites.size() || st.picture.width != bottom.width || st.picture.height != bottom.height) {
     // Every pixel is flattened anew: a gone stack's pixels serve, if it
     // was this size, instead of fresh pages.
@@ -797,7 +842,7 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
     else st.picture.rgba.assign((size_t)bottom.width * bottom.height * 4, 0);
     spare_px_ = {};
     st.layers.assign(sprites.size(), {});
-    changed = {0, 0, bottom.width, bottom.height};
+    changed = IntRect{0, 0, bottom.width, bottom.height};
   }
   std::vector<const Image*> layers;
   for (size_t i = 0; i < sprites.size(); ++i) {
@@ -814,14 +859,14 @@ const Image* Renderer::Flattened(const std::vector<const SpriteRenderer*>& sprit
       continue;
     }
     // What changed since it was last flattened; unknown: all of it.
-    changed.Include(same ? ChangedSince(l, l.uid == uid ? version : l.copied_version) : IntRect{0, 0, l.width, l.height});
+    changed.Add(same ? ChangedSince(l, l.uid == uid ? version : l.copied_version) : IntRect{0, 0, l.width, l.height});
     uid = l.uid;
     version = l.version;
     Taken(l);
   }
-  if (!changed.Empty()) {
-    FlattenLayers(layers, st.picture, changed);
-    st.picture.MarkChanged(changed);
+  for (const IntRect& r : changed) {
+    FlattenShared(layers, st.picture, r);
+    st.picture.MarkChanged(r);
   }
   return &st.picture;
 }

@@ -186,7 +186,7 @@ class Renderer {
   // known); Taken() marks its changes as followed. An image's `dirty` is
   // what changed since it was last taken, and several textures or stacks may
   // follow one image, each at its own version.
-  IntRect ChangedSince(const Image& img, uint64_t version) const;
+  ChangedParts ChangedSince(const Image& img, uint64_t version) const;
   void Taken(const Image& img);
   TTF_Font* Font(int px, bool bold);
   // The frame before which textures nothing drew since are let go.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/image.h"
@@ -166,3 +167,93 @@ TEST(PaintedWhenDrawn, ACopyHasThePixels) {
   EXPECT_EQ(assigned.Pixel(2, 0)[1], 60);
 }
 }  // namespace
+
+namespace {
+// Whether every pixel of `r` lies in one of `parts`.
+bool Covers(const ChangedParts& parts, const IntRect& r) {
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) {
+      bool in = false;
+      for (const IntRect& p : parts) in = in || (x >= p.x0 && x < p.x1 && y >= p.y0 && y < p.y1);
+      if (!in) return false;
+    }
+  return true;
+}
+bool Apart(const ChangedParts& parts) {
+  for (const IntRect* a = parts.begin(); a != parts.end(); ++a)
+    for (const IntRect* b = a + 1; b != parts.end(); ++b)
+      if (a->x0 < b->x1 && b->x0 < a->x1 && a->y0 < b->y1 && b->y0 < a->y1) return false;
+  return true;
+}
+}  // namespace
+
+TEST(ChangedParts, KeepsFarStampsApartAndMergesNearOnes) {
+  struct Case {
+    const char* what;
+    std::vector<IntRect> added;
+    std::vector<IntRect> want;  // in any order
+  };
+  const Case cases[] = {
+      {"one", {{10, 10, 20, 20}}, {{10, 10, 20, 20}}},
+      {"empty ones are nothing", {{5, 5, 5, 9}, {3, 3, 1, 1}}, {}},
+      {"far apart stay apart", {{0, 0, 10, 10}, {400, 400, 410, 410}}, {{0, 0, 10, 10}, {400, 400, 410, 410}}},
+      {"overlapping merge", {{0, 0, 10, 10}, {5, 5, 15, 15}}, {{0, 0, 15, 15}}},
+      {"touching merge", {{0, 0, 10, 10}, {10, 0, 20, 10}}, {{0, 0, 20, 10}}},
+      {"a near one merges: its union wastes little", {{0, 0, 100, 20}, {0, 25, 100, 45}}, {{0, 0, 100, 45}}},
+      {"a merge that comes to meet a third takes it too",
+       {{0, 0, 50, 50}, {100, 0, 150, 50}, {300, 300, 310, 310}, {40, 0, 110, 50}},
+       {{0, 0, 150, 50}, {300, 300, 310, 310}}},
+  };
+  Case full{"past the count, a stamp joins the part it grows least", {}, {}};
+  for (int i = 0; i < ChangedParts::kMost; ++i) full.added.push_back({i * 200, 0, i * 200 + 50, 50});
+  full.want = full.added;
+  full.added.push_back({ChangedParts::kMost * 200 - 100, 0, ChangedParts::kMost * 200 - 50, 50});
+  full.want.back().x1 = ChangedParts::kMost * 200 - 50;
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back(full);
+  for (const Case& c : all) {
+    ChangedParts parts;
+    for (const IntRect& r : c.added) parts.Add(r);
+    std::vector<IntRect> got(parts.begin(), parts.end());
+    auto less = [](const IntRect& a, const IntRect& b) {
+      return std::tie(a.x0, a.y0, a.x1, a.y1) < std::tie(b.x0, b.y0, b.x1, b.y1);
+    };
+    std::vector<IntRect> want = c.want;
+    std::sort(got.begin(), got.end(), less);
+    std::sort(want.begin(), want.end(), less);
+    EXPECT_EQ(got, want) << c.what;
+  }
+}
+
+TEST(ChangedParts, PastItsCountStillCoversEveryChangeWithPartsApart) {
+  // Stamps scattered over a candy-sized picture, many more than the count.
+  uint32_t v = 7;
+  auto next = [&v](int n) {
+    v = v * 1664525u + 1013904223u;
+    return (int)((v >> 8) % (uint32_t)n);
+  };
+  for (int round = 0; round < 20; ++round) {
+    ChangedParts parts;
+    std::vector<IntRect> stamps;
+    for (int i = 0; i < 40; ++i) {
+      const int x = next(500), y = next(500), w = 1 + next(30), h = 1 + next(30);
+      stamps.push_back({x, y, x + w, y + h});
+      parts.Add(stamps.back());
+      ASSERT_LE(parts.Count(), ChangedParts::kMost);
+      ASSERT_TRUE(Apart(parts)) << "round " << round << " stamp " << i;
+    }
+    for (const IntRect& s : stamps) EXPECT_TRUE(Covers(parts, s)) << "round " << round;
+  }
+}
+
+TEST(ChangedParts, AnImageMarksEachChangeAndACopyStartsWithNone) {
+  Image img(300, 300);
+  img.MarkChanged({0, 0, 10, 10});
+  img.MarkChanged({290, 290, 310, 320});  // clamped to the picture
+  EXPECT_EQ(img.dirty.Count(), 2);
+  EXPECT_EQ(img.dirty.Bounds(), (IntRect{0, 0, 300, 300}));
+  EXPECT_TRUE(Covers(img.dirty, {290, 290, 300, 300}));
+  EXPECT_EQ(img.dirty.Area(), 100 + 100);
+  const Image copy = img;
+  EXPECT_TRUE(copy.dirty.Empty());
+}

@@ -2,8 +2,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/layer_stack.h"
@@ -198,3 +201,107 @@ TEST(FlattenLayers, AStackGoesInTheFrameItsLayersGoAndTheNextLooksAsEachDrawn) {
   EXPECT_LE(MaxDifference(flat, each), 2);
 }
 }  // namespace
+
+namespace {
+// A candy-sized stack of three noisy layers shown smaller than they are, on
+// a screen that filters (the window's way: the stack goes up reduced).
+struct Candy {
+  SceneTree tree;
+  std::vector<SpriteRenderer*> layers;
+  Candy() {
+    Node& cam_node = tree.CreateNode("Camera");
+    cam_node.local_position = {0, 0, -10};
+    Camera& cam = cam_node.Add<Camera>();
+    for (int i = 0; i < 3; ++i) {
+      auto img = std::make_shared<Image>(400, 400);
+      uint32_t v = 11 + i;
+      for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+          v = v * 1664525u + 1013904223u;
+          uint8_t* p = img->Pixel(x, y);
+          p[0] = (uint8_t)(v >> 24), p[1] = (uint8_t)(v >> 16), p[2] = (uint8_t)(x + y * i);
+          p[3] = i == 0 ? 255 : (uint8_t)((x * 3 + y * (i + 1)) % 256);
+        }
+      auto& sr = tree.CreateNode("Layer " + std::to_string(i)).Add<SpriteRenderer>();
+      sr.sprite.image = img;
+      sr.sprite.pixels_per_unit = 400 * cam.PixelsPerWorldUnit() / 250;  // shown 250 px wide
+      sr.sorting_order = i;
+      layers.push_back(&sr);
+    }
+    tree.RunFrame(1 / 60.0);
+  }
+  // Ten stamps scattered over the candy, as a crack's: each clears a disc
+  // of the top layers and darkens the bottom one, each marked on its own.
+  void Crack() {
+    const int at[10][3] = {{40, 50, 9},  {330, 60, 12}, {200, 200, 15}, {70, 340, 8},  {350, 350, 11},
+                           {120, 150, 6}, {260, 110, 10}, {180, 300, 7}, {300, 240, 13}, {20, 220, 5}};
+    for (const auto& [cx, cy, radius] : at)
+      for (size_t k = 0; k < layers.size(); ++k) {
+        Image& img = *layers[k]->sprite.image;
+        for (int y = cy - radius; y <= cy + radius; ++y)
+          for (int x = cx - radius; x <= cx + radius; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) {
+              uint8_t* p = img.Pixel(x, y);
+              if (k == 0) p[0] /= 2, p[1] /= 2;
+              else p[3] = 0;
+            }
+        img.MarkChanged({cx - radius, cy - radius, cx + radius + 1, cy + radius + 1});
+      }
+  }
+};
+
+std::unique_ptr<Renderer> Filtering(SDL_Renderer* r) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  auto renderer = std::make_unique<Renderer>(r);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  return renderer;
+}
+}  // namespace
+
+TEST(FlattenLayers, ACrackOfScatteredStampsRedoesOnlyItsPartsAndLooksAsDrawnWhole) {
+  // Through textures, and drawn only where it changed into a surface that keeps its pixels.
+  for (bool only_changes : {false, true}) {
+    SCOPED_TRACE(only_changes ? "only changes" : "textures");
+    Candy candy;
+    SoftwareScreen kept, fresh;
+    ASSERT_TRUE(kept.r && fresh.r);
+    auto follows = Filtering(kept.r);
+    follows->DrawOnlyChanges(only_changes);
+    follows->DrawScene(candy.tree);
+    const double whole = follows->Counts().uploaded_px;
+    ASSERT_GE(whole, 250.0 * 250 * 0.9) << "the candy went up reduced, at about its shown size";
+    candy.Crack();
+    follows->DrawScene(candy.tree);
+    const double parts = follows->Counts().uploaded_px;
+    // A renderer that never saw the candy flattens and reduces all of it.
+    auto anew = Filtering(fresh.r);
+    anew->DrawOnlyChanges(only_changes);
+    anew->DrawScene(candy.tree);
+    EXPECT_EQ(MaxDifference(kept, fresh), 0);
+    EXPECT_GT(parts, 0);
+    EXPECT_LT(parts, whole / 4) << "the ten stamps' parts went up, not the candy";
+  }
+}
+
+#ifdef __linux__
+TEST(FlattenLayers, ABigStackComesOutTheSameOnOneHandAsOnTwo) {
+  Candy candy;
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  SoftwareScreen one, two;
+  ASSERT_TRUE(one.r && two.r);
+  cpu_set_t first;
+  CPU_ZERO(&first);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &first);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof first, &first), 0);
+  ASSERT_EQ(UsableCores(), 1);
+  Filtering(one.r)->DrawScene(candy.tree);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  Filtering(two.r)->DrawScene(candy.tree);
+  EXPECT_EQ(MaxDifference(one, two), 0);
+}
+#endif
