@@ -181,7 +181,7 @@ bool OpenWindow(Window& w) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
     if (!w.sdl) {
-      SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
       w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
     }
     w.software = w.sdl != nullptr;
