@@ -4,6 +4,7 @@
 
 #include "app/game_scene.h"
 #include "app/near_miss.h"
+#include "content/layer_cache.h"
 #include "content/stages.h"
 #include "data/file_io.h"
 #include "engine/driver.h"
@@ -133,6 +134,21 @@ void AddNeedleCommands() {
       [](Driver& d, const std::vector<std::string>& a) { Autoplay(d, !a.empty()); });
 }
 
+// A stage jumped to was painted ahead by nobody: it is painted beside
+// first, so that its load finds its pictures as NEXT's does. In a window
+// the frames go on meanwhile (its load would otherwise stall one frame for
+// the whole painting); headless the wait runs no frame, so a script's
+// output does not depend on how fast the painting was.
+void PaintBeforeLoading(Driver& d, GameSystem& g, int stage_index) {
+  SceneTree::Guard("stage", [&] { g.PaintAhead(stage_index); });
+  if (!d.Windowed()) {
+    content::WaitForLayersAhead();
+    return;
+  }
+  constexpr int kMostFrames = 600;  // a load paints what is left itself
+  for (int n = 0; n < kMostFrames && !content::LayersAheadPainted(); ++n) d.RunFrames(1);
+}
+
 // Loads a stage the way stage selection does (or the special candy).
 void AddStageCommand() {
   Driver::AddCommand(
@@ -149,16 +165,15 @@ void AddStageCommand() {
         if (d.tree().time().frame == 0) d.RunFrames(1);
         GameSystem* g = GameSystem::Instance();
         if (!g) return;
-        if (a[0] == "special") {
-          SceneTree::Guard("stage", [g] { g->LoadSpecial(); });
-          return;
-        }
-        int i = (int)*ParseWhole(a[0], 0, kMaxStage);
+        const bool special = a[0] == "special";
+        const int i = special ? -1 : (int)*ParseWhole(a[0], 0, kMaxStage);
         if (i >= (int)g->DalgonaPrefabs.size()) {
           d.Print({{"stage", i}, {"error", "there are only " + std::to_string(g->DalgonaPrefabs.size()) + " stages"}});
           return;
         }
-        SceneTree::Guard("stage", [g, i] { g->LoadDalgona(i); });
+        PaintBeforeLoading(d, *g, i);
+        if (special) SceneTree::Guard("stage", [g] { g->LoadSpecial(); });
+        else SceneTree::Guard("stage", [g, i] { g->LoadDalgona(i); });
       });
 }
 

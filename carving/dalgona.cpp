@@ -32,6 +32,7 @@ void Dalgona::Setting(int _Index) {
   Incols.clear();
   for (Collider2D* c : CollidersUnder(InSprite->node())) Incols.emplace_back(c);
   LayerSplitter::GameOverFlag = false;
+  LayerSplitter::SplitOverFrames = false;
   LineSprite->node().SetActive(true);
   InSprite->node().SetActive(true);
   node().local_scale = {1, 1, 1};

@@ -17,6 +17,7 @@ using namespace engine;
 namespace k = carving::kernels;
 
 bool LayerSplitter::GameOverFlag = false;
+bool LayerSplitter::SplitOverFrames = false;
 std::vector<Ref<DestructibleLayer>> LayerSplitter::OutFractures;
 NodeRef LayerSplitter::NowDalgonaParent;
 
@@ -264,16 +265,20 @@ double Reach(const Affine2& brush_to_pixel, int times) {
 void CutAll(const Image& brush, float strength, int layer_mask, const Affine2& placement, int times) {
   SceneTree* tree = SceneTree::Current();
   if (!tree) return;
+  // A layer is cut as it shows: a split under way ends first.
+  LayerSplitter::FinishSplits();
   struct Job {
     DestructibleLayer* layer;
     Affine2 to_pixel;
+    bool settle;  // its islands are read at the frame's end
   };
   std::vector<Job> jobs;
   double reach = 0;
   for (DestructibleLayer* l : tree->Group<DestructibleLayer>()) {
     if (!l->Ready() || !l->Active()) continue;
     if (layer_mask != -1 && !(layer_mask & (1 << l->node().layer))) continue;
-    jobs.push_back({l, l->WorldToPixel() * placement});
+    const LayerSplitter* s = l->node().Get<LayerSplitter>();
+    jobs.push_back({l, l->WorldToPixel() * placement, s && s->IslandsReadAtFrameEnd(*l)});
     reach = std::max(reach, Reach(jobs.back().to_pixel, times));
   }
   if (jobs.size() < 2 || reach < kSideBySidePixels) {
@@ -285,7 +290,7 @@ void CutAll(const Image& brush, float strength, int layer_mask, const Affine2& p
   for (Job& j : jobs) j.layer->Own();
   std::vector<k::CutResult> cuts(jobs.size());
   carving::SideBySide((int)jobs.size(), [&](int i) {
-    cuts[i] = jobs[i].layer->CutPixels(brush, jobs[i].to_pixel, strength, times, true);
+    cuts[i] = jobs[i].layer->CutPixels(brush, jobs[i].to_pixel, strength, times, jobs[i].settle);
   });
   for (size_t i = 0; i < jobs.size(); ++i) jobs[i].layer->Took(cuts[i]);
 }
@@ -319,24 +324,115 @@ std::vector<k::Piece> MakePieces(const Image& mask, const k::IslandMap& map, con
 }
 }  // namespace
 
-void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
-  const k::IslandMap& map = layer.Islands();
-  const int n = (int)map.islands.size();
-  if (n < 2) return;
+namespace {
+// Splitters with a split under way, ended before the next cut.
+std::vector<Ref<LayerSplitter>>& UnderWay() {
+  static std::vector<Ref<LayerSplitter>> splitters;
+  return splitters;
+}
+
+// A split spread over frames makes at most this many pixels of piece
+// rectangles a frame, and at least one piece.
+constexpr long long kPiecePixelsPerFrame = 160 * 1024;
+
+// Whether the islands call for a split; a marked layer raises the break
+// flag instead.
+bool SplitWanted(const DestructibleLayer& layer, const k::IslandMap& map, bool plain) {
+  const size_t n = map.islands.size();
+  if (n < 2) return false;
   if (layer.GameOverFlag) {
-    GameOverFlag = true;
+    LayerSplitter::GameOverFlag = true;
+    return false;
+  }
+  if (plain) return true;
+  size_t crumbs = 0;
+  for (auto& is : map.islands) crumbs += is.pixels <= LayerSplitter::SmallPieceCheck;
+  return crumbs < n - 1;
+}
+}  // namespace
+
+struct LayerSplitter::Pending {
+  std::vector<k::Piece> pieces;  // one per island, made up to `made`
+  size_t made = 0;
+};
+
+bool LayerSplitter::IslandsReadAtFrameEnd(const DestructibleLayer& layer) const {
+  if (!enabled) return false;
+  // A marked layer's islands only raise the flag; once raised they tell nothing.
+  if (layer.GameOverFlag) return !GameOverFlag;
+  return !SplitOverFrames;
+}
+
+void LayerSplitter::OnLayerModified(DestructibleLayer& layer, IntRect) {
+  if (SplitUnderWay()) Step(layer, true);
+  if (!IslandsReadAtFrameEnd(layer)) {
+    // A raised flag stays raised; a spread split starts at the next frame.
+    if (layer.GameOverFlag) return;
+    due_ = true;
+    UnderWay().emplace_back(this);
     return;
   }
-  const bool plain = feather < 1;
-  if (!plain) {
-    int crumbs = 0;
-    for (auto& is : map.islands) crumbs += is.pixels <= SmallPieceCheck;
-    if (crumbs >= n - 1) return;
+  Split(layer);
+}
+
+void LayerSplitter::Split(DestructibleLayer& layer) {
+  const k::IslandMap& map = layer.Islands();
+  if (!SplitWanted(layer, map, feather < 1)) return;
+  PlacePieces(layer, MakePieces(*layer.Mask(), map, {feather, heal_threshold}));
+}
+
+void LayerSplitter::Update() {
+  if (!SplitUnderWay()) return;
+  if (DestructibleLayer* layer = node().Get<DestructibleLayer>()) Step(*layer, false);
+}
+
+bool LayerSplitter::Step(DestructibleLayer& layer, bool all) {
+  auto ended = [&] {
+    due_ = false;
+    pending_.reset();
+    std::erase_if(UnderWay(), [this](const Ref<LayerSplitter>& r) { return !r || r.get() == this; });
+    return true;
+  };
+  const k::IslandMap& map = layer.Islands();  // brought up to date at the first step
+  if (due_) {
+    due_ = false;
+    if (!SplitWanted(layer, map, feather < 1)) return ended();
+    pending_ = std::make_shared<Pending>();
+    pending_->pieces.resize(map.islands.size());
+    if (!all) return false;  // the islands were this frame's share
   }
-  k::PieceOptions options{feather, heal_threshold};
+  if (!pending_) return ended();
+  Pending& p = *pending_;
+  const k::PieceOptions options{feather, heal_threshold};
+  const size_t n = p.pieces.size();
+  if (p.made < n) {
+    for (long long budget = kPiecePixelsPerFrame; p.made < n && (all || budget > 0); ++p.made) {
+      p.pieces[p.made] = k::MakePiece(*layer.Mask(), map, map.islands[p.made], options);
+      budget -= p.pieces[p.made].rect.Area();
+    }
+    // The pieces are put in place in a frame of their own.
+    if (!all) return false;
+  }
+  std::vector<k::Piece> pieces = std::move(p.pieces);
+  ended();
+  PlacePieces(layer, std::move(pieces));
+  return true;
+}
+
+void LayerSplitter::FinishSplits() {
+  if (UnderWay().empty()) return;
+  for (const Ref<LayerSplitter>& r : std::exchange(UnderWay(), {}))
+    if (LayerSplitter* s = r.get())
+      if (DestructibleLayer* layer = s->node().Get<DestructibleLayer>(); layer && s->SplitUnderWay())
+        s->Step(*layer, true);
+}
+
+void LayerSplitter::PlacePieces(DestructibleLayer& layer, std::vector<k::Piece> pieces) {
+  const k::IslandMap& map = layer.Islands();
+  const int n = (int)map.islands.size();
+  const bool plain = feather < 1;
   // Every piece comes from the layer as it is now, before island 0 (the
   // layer itself) is rebuilt last.
-  std::vector<k::Piece> pieces = MakePieces(*layer.Mask(), map, options);
   std::vector<k::IslandMap> maps;
   maps.reserve(n);
   for (int i = 0; i < n; ++i) maps.push_back(k::PieceIslandMap(map, map.islands[i], pieces[i].rect));

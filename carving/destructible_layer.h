@@ -5,11 +5,13 @@
 // is the template's sprite until the first cut, then a private copy of it. Pixel (0, 0) is the mask's bottom-left; the sprite's pivot and
 // pixels-per-unit place the mask in the node's local space.
 #include <future>
+#include <memory>
 #include <vector>
 
 #include "carving/kernels/brush_cut.h"
 #include "carving/kernels/island_map.h"
 #include "carving/kernels/outline.h"
+#include "carving/kernels/piece.h"
 #include "engine/image.h"
 #include "engine/node.h"
 
@@ -129,9 +131,36 @@ class LayerSplitter : public engine::ComponentOf<LayerSplitter, LayerCompanion> 
   static std::vector<engine::Ref<DestructibleLayer>> OutFractures;
   static engine::NodeRef NowDalgonaParent;
   static constexpr int SmallPieceCheck = 4;
+  // Set while the candy is over and no longer cut (its crack; the candy's
+  // set-up clears it): a split of a layer that marks no break is then made
+  // over the frames after its cut, its islands in the first, a few pieces a
+  // frame, and all pieces put in place together in the last, instead of in
+  // that one frame's end. The same frames for the same cuts.
+  static bool SplitOverFrames;
 
+  LayerSplitter() = default;
+  // A copy (a split piece) has no split of its own under way.
+  LayerSplitter(const LayerSplitter& o) : ComponentOf(o), feather(o.feather), heal_threshold(o.heal_threshold) {}
+
+  void Update() override;
   void OnLayerModified(DestructibleLayer& layer, engine::IntRect modified) override;
   void OnLayerRebuilt(DestructibleLayer&) override {}
+  // Whether the layer's islands are read at this frame's end: cuts that
+  // reach far bring them up to date as they cut.
+  bool IslandsReadAtFrameEnd(const DestructibleLayer& layer) const;
+  // Ends every split under way at once (before a layer is cut again).
+  static void FinishSplits();
+  bool SplitUnderWay() const { return due_ || pending_ != nullptr; }
+
+ private:
+  struct Pending;
+  // Splits now if the islands call for it; false when they do not.
+  void Split(DestructibleLayer& layer);
+  // One frame's share of a split under way; true once it has ended.
+  bool Step(DestructibleLayer& layer, bool all);
+  void PlacePieces(DestructibleLayer& layer, std::vector<carving::kernels::Piece> pieces);
+  bool due_ = false;  // the islands are to be read at the next step
+  std::shared_ptr<Pending> pending_;
 };
 
 // Traces the layer's solid pixels into polygon colliders on a child node.

@@ -132,6 +132,11 @@ class Cache {
     done_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
   }
 
+  bool Idle() {
+    std::lock_guard lock(mutex_);
+    return queue_.empty() && busy_ == 0;
+  }
+
   void Clear() {
     WaitIdle();
     std::lock_guard lock(mutex_);
@@ -267,6 +272,7 @@ void PaintLayerAhead(const LayerKey& key, LayerPainter paint) { TheCache().Ahead
 void LetTheStageOnShowGo() { TheCache().LetShownGo(); }
 LayerCacheCounts LayerCacheCounters() { return TheCache().Counts(); }
 void WaitForLayersAhead() { TheCache().WaitIdle(); }
+bool LayersAheadPainted() { return TheCache().Idle(); }
 void ClearLayerCache() { TheCache().Clear(); }
 
 }  // namespace content

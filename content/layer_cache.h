@@ -47,6 +47,8 @@ struct LayerCacheCounts {
 LayerCacheCounts LayerCacheCounters();
 // Waits until the worker has nothing left to paint.
 void WaitForLayersAhead();
+// Whether the worker has nothing left to paint, without waiting.
+bool LayersAheadPainted();
 // Forgets every picture (after waiting for the worker) and the counts.
 void ClearLayerCache();
 

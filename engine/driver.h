@@ -58,6 +58,8 @@ class Driver {
   void SetFrameBudget(long long frames) { frame_budget_ = frames; }
   // The window runs each frame itself (drawn, paced); false there stops the script.
   void SetFrameStep(std::function<bool(double dt)> step) { step_ = std::move(step); }
+  // In a window, frames are drawn and paced: a wait there runs frames, headless it need not.
+  bool Windowed() const { return (bool)step_; }
   void Print(const nlohmann::json& j);
   void Press(Vec2 at);
   void Drag(Vec2 delta);

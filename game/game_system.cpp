@@ -182,8 +182,11 @@ void GameSystem::PaintFirstStageAhead() { PaintAhead(StartingStage()); }
 
 void GameSystem::PaintAhead(int index) {
   // A stage whose template went missing fails at its load, not here.
-  if (index >= 0 && index < (int)DalgonaPrefabs.size())
+  if (index == -1) {
+    if (Node* n = SpecialDalgona.get()) PaintLayersAhead(*n);
+  } else if (index >= 0 && index < (int)DalgonaPrefabs.size()) {
     if (Node* n = DalgonaPrefabs[index].get()) PaintLayersAhead(*n);
+  }
 }
 
 void GameSystem::PaintNextStageAhead() { PaintAhead(std::min(Index + 1, (int)DalgonaPrefabs.size() - 1)); }
@@ -308,7 +311,9 @@ void GameSystem::GameOver() {
   float angle = (float)RandomRange(0, 360);
   static const Image kNoBrush(1, 1, Color::White());
   const Image& crack = CrackImage ? *CrackImage : kNoBrush;
-  // Ten crack stamps, in one pass over the candy.
+  // Ten crack stamps, in one pass over the candy. Nothing cuts it after
+  // them, so its pieces may come in the frames that follow.
+  LayerSplitter::SplitOverFrames = true;
   StampCut({0, 0}, {7.5f, 7.5f}, angle, crack, Color::White(), -1, 10);
   ChangeGameLife(false);
   StartSequence(FailAsync());

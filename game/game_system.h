@@ -82,6 +82,9 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   // count it), off the main thread: called by the card that leads there,
   // while it shows, so a stage is played holding only its own pictures.
   void PaintNextStageAhead();
+  // Starts painting a stage (an index; one out of range: nothing) or, with
+  // -1, the special candy off the main thread, for a load to come.
+  void PaintAhead(int stage_index);
   void ClearDalgona(int _Star);
   void ClearDalgona_Special(int _Star);
   void NextDalgona();
@@ -147,7 +150,6 @@ class GameSystem : public engine::ComponentOf<GameSystem, CarvingHost> {
   engine::Sequence FinishAsync();
   engine::Sequence FailAsync();
   void DestroyLiveCandy();
-  void PaintAhead(int stage_index);
   void Save();
   void ShowGems();
 

@@ -23,6 +23,7 @@ struct SplitFixture : ::testing::Test {
   void SetUp() override {
     LayerSplitter::OutFractures.clear();
     LayerSplitter::GameOverFlag = false;
+    LayerSplitter::SplitOverFrames = false;
     LayerSplitter::NowDalgonaParent = {};
     candy = &tree.CreateNode("Dalgona");
     candy->local_position = {100, 50, 0};
@@ -250,6 +251,99 @@ TEST_F(SplitFixture, FeatherZeroSplitsPlainly) {
   CutColumn(marked, 5, 0, 3);
   Frame();
   EXPECT_TRUE(LayerSplitter::GameOverFlag);
+}
+
+namespace {
+// What a split left: each out-fracture in order, and the hidden layers.
+struct Outcome {
+  struct Piece {
+    int solid;
+    Vec3 at;
+    int width, height;
+    std::vector<uint8_t> rgba;
+    bool operator==(const Piece&) const = default;
+  };
+  std::vector<Piece> fractures;
+  int layers = 0, hidden = 0;
+  bool operator==(const Outcome&) const = default;
+};
+}  // namespace
+
+// Once the candy is over (its crack) a split's pieces come over the frames
+// after the cut, and they are the pieces the split makes at once: the same
+// pixels, places and order, big or small.
+TEST_F(SplitFixture, ASplitSpreadOverFramesMakesThePiecesASplitAtOnceMakes) {
+  struct Case {
+    const char* what;
+    int width, height;
+    std::vector<int> columns;                  // cut through from bottom to top
+    std::vector<std::pair<int, int>> crumbs;   // and these pixels
+  } cases[] = {
+      {"a bar in two, and a crumb", 12, 3, {5}, {{10, 0}, {11, 1}}},
+      {"a plate in four", 620, 330, {150, 300, 460}, {}},  // more than one frame's pieces
+  };
+  for (const Case& c : cases) {
+    auto split = [&](bool spread, int& frames_to_pieces) {
+      tree.Destroy(candy);  // pieces go under the candy found first by its name
+      Frame();
+      SetUp();
+      auto& layer = Layer(std::vector<std::string>(c.height, std::string(c.width, '#')), false, 3);
+      Frame();
+      LayerSplitter::SplitOverFrames = spread;
+      for (int x : c.columns) CutColumn(layer, x, 0, c.height);
+      CutPixels(layer, c.crumbs);
+      frames_to_pieces = 0;
+      do {
+        Frame();
+        ++frames_to_pieces;
+      } while (LayerSplitter::OutFractures.empty() && frames_to_pieces < 20);
+      Outcome o;
+      for (auto& r : LayerSplitter::OutFractures)
+        o.fractures.push_back({r->CurrentSolidCount(), r->node().WorldPosition(), r->Mask()->width,
+                               r->Mask()->height, r->Mask()->rgba});
+      for (auto* l : Layers()) {
+        ++o.layers;
+        o.hidden += !l->node().ActiveSelf();
+      }
+      return o;
+    };
+    int at_once_frames = 0, spread_frames = 0;
+    const Outcome at_once = split(false, at_once_frames), spread = split(true, spread_frames);
+    EXPECT_EQ(at_once_frames, 1) << c.what;
+    EXPECT_GT(spread_frames, 2) << c.what;  // nothing at the cut's frame end, nor at the islands' frame
+    ASSERT_EQ(spread.fractures.size(), c.columns.size() + 1) << c.what;
+    EXPECT_EQ(spread.hidden, (int)!c.crumbs.empty()) << c.what;
+    EXPECT_TRUE(spread == at_once) << c.what;
+  }
+}
+
+// A cut while a split is under way ends the split first, then cuts the
+// pieces as they lie; a marked layer still breaks at its cut's frame end.
+TEST_F(SplitFixture, ACutEndsASplitUnderWayAndAMarkedLayerStillBreaksAtOnce) {
+  auto& layer = Layer(kBar, false, 3);
+  Frame();
+  LayerSplitter::SplitOverFrames = true;
+  CutColumn(layer, 5, 0, 3);
+  Frame();
+  EXPECT_TRUE(LayerSplitter::OutFractures.empty());
+  EXPECT_EQ(Layers().size(), 1u);
+  CutPixels(layer, {{8, 1}});  // the right-hand part, as it lay
+  EXPECT_EQ(LayerSplitter::OutFractures.size(), 2u);  // before any frame end
+  EXPECT_EQ(TotalSolid(), 36 - 3 - 1);
+  Vec3 o = candy->WorldPosition();
+  EXPECT_LT(AlphaAt({o.x + 8.5f, o.y + 1.5f}), 128);
+  EXPECT_GE(AlphaAt({o.x + 9.5f, o.y + 1.5f}), 128);
+
+  tree.Destroy(candy);
+  Frame();
+  SetUp();
+  auto& marked = Layer(kBar, true, 3);
+  Frame();
+  LayerSplitter::SplitOverFrames = true;
+  CutColumn(marked, 5, 0, 3);
+  Frame();
+  EXPECT_TRUE(LayerSplitter::GameOverFlag);
+  EXPECT_EQ(Layers().size(), 1u);
 }
 
 TEST_F(SplitFixture, CollidersFollowBuildsAndSplitsNotOrdinaryCuts) {

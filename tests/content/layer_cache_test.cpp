@@ -295,3 +295,24 @@ TEST(LayerCache, TheCardThatLeadsOnPaintsWhereItLeadsAndTheStageLeftLetsGo) {
     session.Stop();
   }
 }
+
+// Asked without waiting: not painted while a painter is at it or one is
+// queued, painted once they are done.
+TEST(LayerCache, TellsWhetherEverythingAheadIsPaintedWithoutWaiting) {
+  content::ClearLayerCache();
+  EXPECT_TRUE(content::LayersAheadPainted());
+  const FakeStage a{0.8f};
+  std::atomic<bool> begun = false, go_on = false;
+  content::PaintLayerAhead(a.Key(0), [&] {
+    begun = true;
+    while (!go_on) std::this_thread::yield();
+    return std::make_shared<Image>(2, 2);
+  });
+  while (!begun) std::this_thread::yield();
+  EXPECT_FALSE(content::LayersAheadPainted()) << "a picture in hand counts as painted";
+  FakeAhead(a.Key(1));
+  go_on = true;
+  content::WaitForLayersAhead();
+  EXPECT_TRUE(content::LayersAheadPainted());
+  content::ClearLayerCache();
+}

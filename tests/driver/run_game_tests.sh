@@ -102,6 +102,29 @@ window_draws_under_a_virtual_display() {
   [ -s "$work/window.png" ] || fail "the window drew nothing"
 }
 
+# A stage jumped to in a window is painted while the frames go on, then
+# loaded; headless the same script runs no frame for the painting, so its
+# output stays the same however fast the painting is.
+window_stage_jump_paints_while_the_frames_go_on() {
+  printf 'frames 2\ndump\nstage 40\ndump\nstage special\ndump\n' > "$work/jump.txt"
+  SDL_AUDIODRIVER=dummy virtual_display "$exe" --save-dir "$work/wj" --script "$work/jump.txt" --frames 600 \
+    > "$work/window.out"
+  "$exe" --headless --seed 1 --save-dir "$work/hj" --script "$work/jump.txt" > "$work/headless.out"
+  for run in window headless; do
+    read -r -a frames <<< "$(grep -o '"frame":[0-9]*' "$work/$run.out" | cut -d: -f2 | tr '\n' ' ')"
+    [ "${#frames[@]}" -eq 3 ] || fail "$run: expected three dumps, got ${#frames[@]}"
+    grep -o '"Index":[0-9]*,\|"Special":[a-z]*' "$work/$run.out" | tr -d '\n' > "$work/$run.stages"
+    [ "$(cat "$work/$run.stages")" = '"Index":0,"Special":false"Index":40,"Special":false"Index":40,"Special":true' ] ||
+      fail "$run: the stages loaded were $(cat "$work/$run.stages")"
+    if [ $run = window ]; then
+      [ "${frames[1]}" -gt "${frames[0]}" ] || fail "window: no frame ran while stage 40 was painted"
+    else
+      [ "${frames[1]}" -eq "${frames[0]}" ] && [ "${frames[2]}" -eq "${frames[1]}" ] ||
+        fail "headless: frames ran while a stage was painted (${frames[*]})"
+    fi
+  done
+}
+
 if [ $# -gt 1 ]; then
   run_section "$2"
 else
@@ -112,5 +135,6 @@ else
   every_bad_setting_is_named
   no_display_points_at_headless
   window_draws_under_a_virtual_display
+  window_stage_jump_paints_while_the_frames_go_on
 fi
 echo "game driver checks passed"
