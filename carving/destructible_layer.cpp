@@ -393,6 +393,9 @@ bool LayerSplitter::Step(DestructibleLayer& layer, bool all) {
     std::erase_if(UnderWay(), [this](const Ref<LayerSplitter>& r) { return !r || r.get() == this; });
     return true;
   };
+  // A candy hidden meanwhile (a stage loaded over it) is gone at the frame's
+  // end: its pieces would come under the next candy.
+  if (!layer.node().ActiveInHierarchy()) return ended();
   const k::IslandMap& map = layer.Islands();  // brought up to date at the first step
   if (due_) {
     due_ = false;
