@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/aside.h"
+
 namespace engine {
 
 namespace {
@@ -54,6 +56,7 @@ Image& Image::operator=(const Image& o) {
   if (this != &o) {
     o.PaintPending();
     paint_later_ = nullptr;
+    ahead_ = nullptr;
     repaint_ = nullptr;
     painted_ = false;
     width = o.width;
@@ -161,13 +164,32 @@ std::shared_ptr<Image> Image::Repaintable(int w, int h, std::function<void(Image
   return img;
 }
 
+void Image::PaintAhead() const {
+  // One that went on a screen is still there (a texture) or painted when
+  // drawn: pixels painted for it now might wait for ever.
+  if (!paint_later_ || ahead_ || on_screen_) return;
+  ahead_ = std::make_shared<std::future<std::vector<uint8_t>>>(StartAside([paint = paint_later_, w = width, h = height] {
+    Image img;  // painted as PaintPending paints: cleared, at its size
+    img.width = w;
+    img.height = h;
+    img.rgba.assign((size_t)w * h * 4, 0);
+    (*paint)(img);
+    return std::move(img.rgba);
+  }));
+}
+
 void Image::PaintPending() const {
   if (!paint_later_) return;
   auto paint = std::move(paint_later_);
   paint_later_ = nullptr;
   auto& self = const_cast<Image&>(*this);
-  self.rgba.assign((size_t)width * height * 4, 0);
-  (*paint)(self);
+  if (ahead_) {
+    self.rgba = ahead_->get();
+    ahead_ = nullptr;
+  } else {
+    self.rgba.assign((size_t)width * height * 4, 0);
+    (*paint)(self);
+  }
   if (!painted_) self.MarkAllChanged();
   painted_ = true;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,12 @@ struct Image {
   // Paints a pending picture now (on the thread that draws); else nothing.
   // Its pixels were always meant to be these, so a const picture may.
   void PaintPending() const;
+  // Starts painting a pending picture on another thread, for a screen
+  // about to be shown: when it is next painted (drawn or copied) it takes
+  // those pixels, waiting for them if need be: the same as painting it
+  // then. Nothing for one not pending, already on its way, or already on
+  // a screen (marked so).
+  void PaintAhead() const;
   // Frees a repaintable picture's pixels (others keep theirs). Its version
   // stays: a copy made of it, on the screen, still shows the same pixels.
   void DropPixels() const;
@@ -97,6 +104,7 @@ struct Image {
   mutable std::shared_ptr<const std::function<void(Image&)>> paint_later_;
   std::shared_ptr<const std::function<void(Image&)>> repaint_;  // kept to paint it again
   mutable bool painted_ = false;  // a repaint changes nothing the renderer must follow
+  mutable std::shared_ptr<std::future<std::vector<uint8_t>>> ahead_;  // PaintAhead's pixels, on their way
   mutable bool on_screen_ = false;
 };
 

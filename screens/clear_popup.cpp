@@ -28,6 +28,13 @@ float Lerp01(float from, float to, double t) {
   float f = (float)std::clamp(t, 0.0, 1.0);
   return std::clamp(from + (to - from) * f, 0.f, 1.f);
 }
+
+// A screen NEXT opens has its pictures painted beside the frame while this
+// card shows, instead of in NEXT's frame.
+void PaintPicturesAhead(const Node& screen) {
+  for (const UiImage* i : screen.GetInChildren<UiImage>(true))
+    if (i->sprite.image) i->sprite.image->PaintAhead();
+}
 }  // namespace
 
 void ClearPopup::CheckWiring() const {
@@ -104,6 +111,8 @@ void ClearPopup::Open(int _Star) {
   carving::Beside([] { engine::GiveBackFreeHeap(); });
   if (after < kSpecialClears) g->PaintNextStageAhead();
   else if (engine::Node* special = g->SpecialDalgona.get()) PaintLayersAhead(*special);
+  if (data.Key >= 3)
+    if (ChestRoomApi* room = ChestRoomPopup.get()) PaintPicturesAhead(room->node());
   content::LetTheStageOnShowGo();
   DataManager::SaveLocalPlayerData();
   StartSequence(SkinAsync(data.GiftSkinValue, before, after));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -256,4 +258,59 @@ TEST(ChangedParts, AnImageMarksEachChangeAndACopyStartsWithNone) {
   EXPECT_EQ(img.dirty.Area(), 100 + 100);
   const Image copy = img;
   EXPECT_TRUE(copy.dirty.Empty());
+}
+
+namespace {
+// A pending picture that counts its paints and notes the thread of the last.
+struct Tracked {
+  std::atomic<int> paints{0};
+  std::thread::id painted_on;
+  ImagePtr Make(bool repaintable) {
+    auto paint = [this](Image& img) {
+      ++paints;
+      painted_on = std::this_thread::get_id();
+      for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+          uint8_t* p = img.Pixel(x, y);
+          p[0] = (uint8_t)(x * 9), p[1] = (uint8_t)(y * 5), p[2] = 77, p[3] = (uint8_t)(x + y);
+        }
+    };
+    return repaintable ? Image::Repaintable(40, 30, paint) : Image::PaintedWhenDrawn(40, 30, paint);
+  }
+};
+}  // namespace
+
+TEST(PaintAhead, PaintsBesideOnceAndWhatReadsItNextTakesThosePixels) {
+  for (bool repaintable : {false, true}) {
+    SCOPED_TRACE(repaintable ? "repaintable" : "painted when drawn");
+    Tracked inline_one, ahead_one;
+    ImagePtr want = inline_one.Make(repaintable), img = ahead_one.Make(repaintable);
+    want->PaintPending();
+    img->PaintAhead();
+    img->PaintAhead();  // already on its way: nothing more
+    EXPECT_TRUE(img->Pending()) << "its own pixels come when it is read";
+    const Image copy = *img;  // a read: takes the pixels painted beside
+    EXPECT_EQ(ahead_one.paints.load(), 1);
+#ifndef __EMSCRIPTEN__
+    EXPECT_NE(ahead_one.painted_on, std::this_thread::get_id());
+#endif
+    EXPECT_FALSE(img->Pending());
+    EXPECT_EQ(img->rgba, want->rgba);
+    EXPECT_EQ(copy.rgba, want->rgba);
+    EXPECT_EQ(img->version, want->version) << "marked changed as a picture painted then";
+  }
+}
+
+TEST(PaintAhead, APictureAlreadyOnAScreenIsNotPaintedAhead) {
+  Tracked t;
+  ImagePtr img = t.Make(true);
+  Screen screen;
+  ASSERT_TRUE(screen.sdl);
+  Renderer r(screen.sdl);
+  r.DrawImage(*img, {0, 0, 40, 30}, Color::White());
+  ASSERT_EQ(t.paints.load(), 1);
+  ASSERT_TRUE(img->Pending()) << "its texture holds it: its pixels went";
+  img->PaintAhead();
+  r.DrawImage(*img, {0, 0, 40, 30}, Color::White());
+  EXPECT_EQ(t.paints.load(), 1) << "drawn from its texture, and nothing painted for it meanwhile";
 }
