@@ -146,7 +146,7 @@ void DestructibleLayer::Build() {
   // frame that loads the stage.
   mask_->PaintPending();
   original_count_ = current_count_ = 0;
-  counting_ = carving::Beside([picture = mask_] { return k::CountSolid(*picture); }).share();
+  counting_ = carving::BesideOrHere([picture = mask_] { return k::CountSolid(*picture); });
   islands_built_ = false;
   islands_pending_ = {};
   modified_ = {};
@@ -155,7 +155,7 @@ void DestructibleLayer::Build() {
 void DestructibleLayer::SettleCount() const {
   if (!counting_.valid()) return;
   const int n = counting_.get();
-  counting_ = {};
+  counting_.reset();
   original_count_ += n;
   current_count_ += n;
 }
@@ -393,6 +393,9 @@ bool LayerSplitter::Step(DestructibleLayer& layer, bool all) {
     std::erase_if(UnderWay(), [this](const Ref<LayerSplitter>& r) { return !r || r.get() == this; });
     return true;
   };
+  // A candy hidden meanwhile (a stage loaded over it) is gone at the frame's
+  // end: its pieces would come under the next candy.
+  if (!layer.node().ActiveInHierarchy()) return ended();
   const k::IslandMap& map = layer.Islands();  // brought up to date at the first step
   if (due_) {
     due_ = false;
@@ -475,7 +478,8 @@ void LayerColliderBuilder::Start() {
   if (!layer) return;
   // The template's picture is not written while the layer shares it.
   if (ImagePtr picture = layer->SharedMask()) {
-    tracing_ = carving::Beside([picture, tolerance = tolerance_px] { return k::TraceOutlines(*picture, tolerance); });
+    tracing_ =
+        carving::BesideOrHere([picture, tolerance = tolerance_px] { return k::TraceOutlines(*picture, tolerance); });
     traced_at_frame_ = tree().time().frame;
     return;
   }
@@ -495,7 +499,8 @@ void LayerColliderBuilder::Settle() {
     return;
   }
   if (!tracing_.valid()) return;
-  std::vector<k::Outline> outlines = tracing_.get();
+  const std::vector<k::Outline> outlines = tracing_.get();
+  tracing_.reset();
   if (layer) Install(*layer, outlines);
 }
 
@@ -503,7 +508,7 @@ void LayerColliderBuilder::OnLayerRebuilt(DestructibleLayer& layer) {
   // Due a trace at its next change anyway: until then the mask stays as it
   // is now, so a trace when the rings are first needed is the same trace.
   if (ColliderUpdateFlag) {
-    if (tracing_.valid()) tracing_.get();  // overtaken
+    tracing_.reset();  // overtaken
     stale_ = true;
     // The rings before the split are no piece's: none until the trace.
     if (Node* holder = node().FindChild("Colliders"))
@@ -521,7 +526,7 @@ void LayerColliderBuilder::OnLayerModified(DestructibleLayer& layer, IntRect) {
 }
 
 void LayerColliderBuilder::Build(DestructibleLayer& layer) {
-  if (tracing_.valid()) tracing_.get();  // overtaken
+  tracing_.reset();  // overtaken
   stale_ = false;
   const Image* mask = layer.Mask();
   if (!mask) return;

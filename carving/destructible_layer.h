@@ -12,6 +12,7 @@
 #include "carving/kernels/island_map.h"
 #include "carving/kernels/outline.h"
 #include "carving/kernels/piece.h"
+#include "carving/side_work.h"
 #include "engine/image.h"
 #include "engine/node.h"
 
@@ -115,7 +116,7 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   // Both hold the pixels lost so far, below the count still being made.
   mutable int original_count_ = 0;
   mutable int current_count_ = 0;
-  mutable std::shared_future<int> counting_;
+  mutable carving::Later<int> counting_;
   engine::IntRect modified_;
   int hook_ = 0;
 };
@@ -189,7 +190,7 @@ class LayerColliderBuilder : public engine::ComponentOf<LayerColliderBuilder, La
 
  private:
   void Install(DestructibleLayer& layer, const std::vector<carving::kernels::Outline>& outlines);
-  std::future<std::vector<carving::kernels::Outline>> tracing_;
+  carving::Later<std::vector<carving::kernels::Outline>> tracing_;
   long long traced_at_frame_ = 0;
   bool stale_ = false;  // the rings are due a trace of the mask as it is
 };

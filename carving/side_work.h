@@ -4,6 +4,7 @@
 // thread started for each job would cost the frame that starts it more than
 // the job. In the browser page (one thread) the work runs when its result is
 // first asked for.
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -29,6 +30,55 @@ std::future<std::invoke_result_t<Work>> Beside(Work work) {
   detail::Queue([task] { (*task)(); });
   return result;
 #endif
+}
+
+// A result made beside the frame that whoever first asks for it makes
+// here, when no side thread has begun it: a frame that needs it never waits
+// for side threads that are busy or have no core, only for one already at
+// it. Copies share the one result. In the browser page it is made when
+// first asked for.
+template <class R>
+class Later {
+ public:
+  Later() = default;
+  bool valid() const { return state_ != nullptr; }
+  // The result (what the work threw is raised here).
+  const R& get() const {
+    if (!state_->claimed.exchange(true)) state_->task();
+    return state_->result.get();
+  }
+  // Not wanted any more: not made, if nobody has begun it.
+  void reset() {
+    if (state_) state_->claimed.exchange(true);
+    state_.reset();
+  }
+
+ private:
+  template <class Work>
+  friend Later<std::invoke_result_t<Work>> BesideOrHere(Work work);
+  struct State {
+    std::atomic<bool> claimed{false};
+    std::packaged_task<R()> task;
+    std::shared_future<R> result;
+  };
+  std::shared_ptr<State> state_;
+};
+
+// Starts `work` beside the frame, as Later describes.
+template <class Work>
+Later<std::invoke_result_t<Work>> BesideOrHere(Work work) {
+  using R = std::invoke_result_t<Work>;
+  Later<R> later;
+  auto state = std::make_shared<typename Later<R>::State>();
+  state->task = std::packaged_task<R()>(std::move(work));
+  state->result = state->task.get_future().share();
+  later.state_ = state;
+#ifndef __EMSCRIPTEN__
+  detail::Queue([state] {
+    if (!state->claimed.exchange(true)) state->task();
+  });
+#endif
+  return later;
 }
 
 // Ends `thing` (its last owner) on a thread of its own: handing a megabyte

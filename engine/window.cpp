@@ -176,9 +176,14 @@ bool OpenWindow(Window& w) {
     w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   }
   if (!w.sdl) {
-    // The window's own pixels, not a hidden GL texture standing in for them.
+    // The window's own pixels, not a hidden GL texture standing in for them;
+    // a video driver without pixels of its own (Wayland) needs that texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
+    if (!w.sdl) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+      w.sdl = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
+    }
     w.software = w.sdl != nullptr;
   }
   g_software = w.software;

@@ -95,3 +95,58 @@ TEST(SideWork, PartsTheBusySideThreadsHaveNotBegunAreRunByTheAsker) {
   const std::thread::id asker = asked.get();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ran_on[(size_t)i], asker) << "part " << i;
 }
+
+// A result asked for before any side thread has begun it is made by the
+// asker, once; one begun beside is waited for, not made twice; what the
+// work throws is raised to the asker.
+TEST(SideWork, ALaterResultNobodyHasBegunIsMadeByItsAsker) {
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  std::atomic<int> held{0};
+  std::vector<std::future<void>> holders;
+  for (int i = 0; i < 2; ++i)
+    holders.push_back(carving::Beside([open, &held] {
+      held.fetch_add(1);
+      open.wait();
+    }));
+  for (int i = 0; i < 1000 && held.load() < 2; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(held.load(), 2);
+  std::atomic<int> runs{0};
+  std::thread::id made_on;
+  carving::Later<int> later = carving::BesideOrHere([&] {
+    ++runs;
+    made_on = std::this_thread::get_id();
+    return 42;
+  });
+  const carving::Later<int> copy = later;
+  auto asked = std::async(std::launch::async, [&] { return std::pair{later.get(), std::this_thread::get_id()}; });
+  const bool done = asked.wait_for(10s) == std::future_status::ready;
+  gate.set_value();
+  for (auto& h : holders) h.get();
+  ASSERT_TRUE(done) << "the asker waited for the busy side threads";
+  const auto [value, asker] = asked.get();
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(copy.get(), 42);
+  EXPECT_EQ(made_on, asker);
+  carving::WaitForLettingGo();
+  EXPECT_EQ(runs.load(), 1);
+
+  // Begun beside: waited for.
+  std::promise<void> go;
+  std::shared_future<void> go_on = go.get_future().share();
+  std::atomic<bool> begun{false};
+  carving::Later<int> beside = carving::BesideOrHere([&] {
+    begun = true;
+    go_on.wait();
+    return 7;
+  });
+  for (int i = 0; i < 1000 && !begun; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(begun);
+  auto waited = std::async(std::launch::async, [&] { return beside.get(); });
+  EXPECT_EQ(waited.wait_for(20ms), std::future_status::timeout);
+  go.set_value();
+  EXPECT_EQ(waited.get(), 7);
+
+  carving::Later<int> failing = carving::BesideOrHere([]() -> int { throw std::runtime_error("no"); });
+  EXPECT_THROW(failing.get(), std::runtime_error);
+}

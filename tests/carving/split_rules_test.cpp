@@ -346,6 +346,32 @@ TEST_F(SplitFixture, ACutEndsASplitUnderWayAndAMarkedLayerStillBreaksAtOnce) {
   EXPECT_EQ(Layers().size(), 1u);
 }
 
+// A candy hidden while its split is under way (a stage loaded over the
+// crack) makes no pieces, even when the next candy is cut at once.
+TEST_F(SplitFixture, ASplitUnderWayOfAHiddenCandyMakesNoPieces) {
+  auto& layer = Layer(kBar, false, 3);
+  Frame();
+  LayerSplitter::SplitOverFrames = true;
+  CutColumn(layer, 5, 0, 3);
+  Frame();  // the split is under way
+  candy->name = "Dalgona (old)";
+  candy->SetActive(false);
+  LayerSplitter::SplitOverFrames = false;
+  Node* old = candy;
+  candy = &tree.CreateNode("Dalgona");
+  auto& next = Layer(kBar, false, 3);
+  Frame();
+  CutPixels(next, {{0, 0}});
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(LayerSplitter::OutFractures.empty());
+  int under_next = 0;
+  for (auto* l : Layers()) under_next += l->node().Parent() == candy;
+  EXPECT_EQ(under_next, 1);
+  old->SetActive(true);  // shown again: nothing was left under way
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(LayerSplitter::OutFractures.empty());
+}
+
 TEST_F(SplitFixture, CollidersFollowBuildsAndSplitsNotOrdinaryCuts) {
   auto& layer = Layer(kBar, false, 3, true);
   Frame();
