@@ -142,8 +142,9 @@ constexpr int kBands = 8;
 // comes out as done alone.
 template <class Band>
 void OnTwoHands(int y0, int y1, double src_px, const Band& band) {
+  const bool share = src_px >= kShareFromPx && y1 - y0 >= kBands && UsableCores() >= 2;
 #ifndef __EMSCRIPTEN__
-  if (src_px >= kShareFromPx && y1 - y0 >= kBands && UsableCores() >= 2) {
+  if (share) {
     struct Shared {
       std::atomic<int> next{0};
       int done = 0;
@@ -166,6 +167,8 @@ void OnTwoHands(int y0, int y1, double src_px, const Band& band) {
     shared->all_done.wait(lock, [&] { return shared->done == kBands; });
     return;
   }
+#else
+  (void)share;  // the page's one thread: one pass
 #endif
   band(y0, y1);
 }
