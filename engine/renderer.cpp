@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <mutex>
 #include <thread>
 #ifdef __linux__
 #include <sched.h>
@@ -131,19 +133,41 @@ namespace {
 // Source pixels from which a flatten or a reduce is shared with a second
 // hand: a new thread costs about what a tenth of this costs to work.
 constexpr double kShareFromPx = 256.0 * 256;
+constexpr int kBands = 8;
 
-// Runs `band` over rows y0..y1, on two hands when the work is big enough
-// and there is a core for the second. Each row comes out as done alone.
+// Runs `band` over rows y0..y1, shared with a second hand when the work is
+// big enough and there is a core for it. The rows go in bands taken in turn
+// by this thread and the one beside it: a helper whose core is busy takes
+// fewer or none, and this thread waits only for a band begun. Each row
+// comes out as done alone.
 template <class Band>
 void OnTwoHands(int y0, int y1, double src_px, const Band& band) {
-  if (src_px < kShareFromPx || y1 - y0 < 2 || UsableCores() < 2) {
-    band(y0, y1);
+#ifndef __EMSCRIPTEN__
+  if (src_px >= kShareFromPx && y1 - y0 >= kBands && UsableCores() >= 2) {
+    struct Shared {
+      std::atomic<int> next{0};
+      int done = 0;
+      std::mutex mutex;
+      std::condition_variable all_done;
+    };
+    auto shared = std::make_shared<Shared>();
+    const int rows = y1 - y0;
+    // A band taken while this thread waits for the last: `band` is alive.
+    auto take = [shared, &band, y0, rows] {
+      for (int b; (b = shared->next++) < kBands;) {
+        band(y0 + rows * b / kBands, y0 + rows * (b + 1) / kBands);
+        std::lock_guard lock(shared->mutex);
+        if (++shared->done == kBands) shared->all_done.notify_one();
+      }
+    };
+    std::thread(take).detach();  // it may start after this returns: then it takes nothing
+    take();
+    std::unique_lock lock(shared->mutex);
+    shared->all_done.wait(lock, [&] { return shared->done == kBands; });
     return;
   }
-  const int mid = y0 + (y1 - y0) / 2;
-  auto other = StartAside([&] { band(mid, y1); });
-  band(y0, mid);
-  other.get();
+#endif
+  band(y0, y1);
 }
 
 void FlattenShared(const std::vector<const Image*>& layers, Image& out, const IntRect& r) {
