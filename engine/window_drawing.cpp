@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #ifdef __linux__
@@ -18,12 +19,17 @@ namespace engine {
 namespace {
 Setting<std::string> kWindowDrawing{"window.drawing", "auto", {"auto", "software", "gl"}};
 
-bool Truthy(const std::string& v) { return !v.empty() && v != "0" && v != "false"; }
+// Read as Mesa reads its boolean variables: only these words mean on;
+// "0", "no" and anything else leave the GL to the GPU.
+bool MesaTrue(std::string v) {
+  for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return v == "1" || v == "true" || v == "y" || v == "yes";
+}
 bool SoftwareGallium(const std::string& v) { return v == "llvmpipe" || v == "softpipe" || v == "swr"; }
 
 // Why "auto" picks software, or empty when it does not.
 std::string SoftwareBecause(const GlFacts& f) {
-  if (Truthy(f.libgl_always_software)) return "LIBGL_ALWAYS_SOFTWARE is set";
+  if (MesaTrue(f.libgl_always_software)) return "LIBGL_ALWAYS_SOFTWARE is set";
   if (SoftwareGallium(f.gallium_driver)) return "GALLIUM_DRIVER is " + f.gallium_driver;
   if (f.x11 && !f.display_renders) return "the X display offers no GPU (no DRI2 or DRI3), so its GL draws on the CPU";
   if (!f.gpu_device) return "there is no GPU device to draw with (/dev/dri, /dev/nvidia*)";

@@ -305,6 +305,20 @@ TEST(WindowDrawing, TheSettingAndTheMachinePickTheWay) {
       {"software", gpu, WindowDrawing::kSoftware},
   };
   for (const Case& c : cases) EXPECT_EQ(PickWindowDrawing(c.setting, c.facts), c.want) << c.setting;
+  // LIBGL_ALWAYS_SOFTWARE is a boolean to Mesa: "no" keeps the GPU.
+  const struct {
+    const char* value;
+    WindowDrawing want;
+  } told_cases[] = {{"1", WindowDrawing::kSoftware},   {"true", WindowDrawing::kSoftware},
+                    {"YES", WindowDrawing::kSoftware}, {"y", WindowDrawing::kSoftware},
+                    {"0", WindowDrawing::kGl},         {"false", WindowDrawing::kGl},
+                    {"FALSE", WindowDrawing::kGl},     {"no", WindowDrawing::kGl},
+                    {"n", WindowDrawing::kGl},         {"", WindowDrawing::kGl}};
+  for (const auto& c : told_cases) {
+    GlFacts f = gpu;
+    f.libgl_always_software = c.value;
+    EXPECT_EQ(PickWindowDrawing("auto", f), c.want) << "LIBGL_ALWAYS_SOFTWARE=" << c.value;
+  }
   EXPECT_NE(DescribeWindowDrawing("auto", no_dri).find("software"), std::string::npos);
   EXPECT_NE(DescribeWindowDrawing("auto", gpu).find("GL"), std::string::npos);
 }
