@@ -189,22 +189,37 @@ void ReduceShared(const Image& img, int w, int h, const IntRect& part, std::vect
 }
 }  // namespace
 
+bool Renderer::NewTexture(Tex& t, const Image& img, int w, int h) {
+  t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  img.MarkOnScreen();
+  if (!t.tex) return false;
+  SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+  t.w = w;
+  t.h = h;
+  t.version = 0;
+  return true;
+}
+
+Renderer::Tex* Renderer::ShownSizeTexture(const Image& img, int w, int h) {
+  Tex& t = reduced_[{img.uid, w, h}];
+  t.last_used = frame_;
+  if (!t.tex && !NewTexture(t, img, w, h)) {
+    reduced_.erase({img.uid, w, h});
+    return nullptr;
+  }
+  return &t;
+}
+
 const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
   Tex& t = textures_[img.uid];
   t.last_used = frame_;
   if (!t.tex || t.w != img.width || t.h != img.height) {
     if (t.tex) SDL_DestroyTexture(t.tex);
-    t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
-    img.MarkOnScreen();
-    if (!t.tex) {
+    if (!NewTexture(t, img, img.width, img.height)) {
       textures_.erase(img.uid);
       return nullptr;
     }
-    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
-    t.w = img.width;
-    t.h = img.height;
-    t.version = 0;
   }
   if (t.version != img.version) {
     // Painted only when its pixels go up: a picture already up may hold none.
@@ -246,20 +261,9 @@ void Renderer::Taken(const Image& img) {
 }
 
 const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h) {
-  Tex& t = reduced_[{img.uid, w, h}];
-  t.last_used = frame_;
-  if (!t.tex) {
-    t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    img.MarkOnScreen();
-    if (!t.tex) {
-      reduced_.erase({img.uid, w, h});
-      return nullptr;
-    }
-    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
-    t.w = w;
-    t.h = h;
-    t.version = 0;
-  }
+  Tex* found = ShownSizeTexture(img, w, h);
+  if (!found) return nullptr;
+  Tex& t = *found;
   if (t.version == img.version && !t.sampled) return &t;
   // A picture made whole (new, or standing in sampled) waits for a frame
   // with time for it once this one has made its share: meanwhile it shows
@@ -333,20 +337,9 @@ void EnlargePicture(const Image& img, int w, int h, const IntRect& part, std::ve
 }  // namespace
 
 const Renderer::Tex* Renderer::EnlargedTextureFor(const Image& img, int w, int h) {
-  Tex& t = reduced_[{img.uid, w, h}];
-  t.last_used = frame_;
-  if (!t.tex) {
-    t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    img.MarkOnScreen();
-    if (!t.tex) {
-      reduced_.erase({img.uid, w, h});
-      return nullptr;
-    }
-    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
-    t.w = w;
-    t.h = h;
-    t.version = 0;
-  }
+  Tex* found = ShownSizeTexture(img, w, h);
+  if (!found) return nullptr;
+  Tex& t = *found;
   if (t.version == img.version) return &t;
   IntRect part{0, 0, w, h};
   if (t.version != 0) {

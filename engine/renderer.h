@@ -177,6 +177,10 @@ class Renderer {
   const Tex* ReducedTextureFor(const Image& img, int w, int h);
   // The same for a picture shown bigger than it is.
   const Tex* EnlargedTextureFor(const Image& img, int w, int h);
+  // A texture of w x h for the picture, made empty (version 0) when new;
+  // false / null when the renderer cannot make one.
+  bool NewTexture(Tex& t, const Image& img, int w, int h);
+  Tex* ShownSizeTexture(const Image& img, int w, int h);
   // Whether a picture shown smaller at w x h holds that size: drawn last
   // frame at it too, or not drawn last frame at all. One whose size moves
   // (a popping card) is drawn from its own texture until it holds still,

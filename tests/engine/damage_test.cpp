@@ -18,6 +18,7 @@
 #include "engine/ui.h"
 #include "engine/ui_build.h"
 #include "engine/window_drawing.h"
+#include "software_screen.h"
 
 using namespace engine;
 
@@ -58,20 +59,6 @@ std::string Differences(const Surface& a, const Surface& b, int* count) {
         shown += line;
       }
   return shown;
-}
-
-// Colour and alpha that vary over the picture, so a misplaced or stale texel shows.
-ImagePtr Pattern(int w, int h, int seed, bool opaque) {
-  auto img = std::make_shared<Image>(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = img->Pixel(x, y);
-      p[0] = (uint8_t)(x * 3 + seed * 40);
-      p[1] = (uint8_t)(y * 2 + seed * 70);
-      p[2] = (uint8_t)((x ^ y) + seed);
-      p[3] = opaque ? 255 : (uint8_t)((x + y * 3 + seed * 50) % 256);
-    }
-  return img;
 }
 
 // A world sprite, a backdrop, a card with a picture and a label, a bar

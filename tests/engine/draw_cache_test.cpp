@@ -20,20 +20,6 @@ using namespace engine;
 namespace {
 
 
-// Colour and alpha that vary over the picture, so a misplaced or stale copy shows.
-ImagePtr Pattern(int w, int h, int seed, bool opaque) {
-  auto img = std::make_shared<Image>(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = img->Pixel(x, y);
-      p[0] = (uint8_t)(x * 3 + seed * 40);
-      p[1] = (uint8_t)(y * 2 + seed * 70);
-      p[2] = (uint8_t)((x ^ y) + seed);
-      p[3] = opaque ? 255 : (uint8_t)((x + y * 3 + seed * 50) % 256);
-    }
-  return img;
-}
-
 // A world sprite, a full-screen backdrop, a translucent card with a label,
 // and a small badge on top: over a screen and a half of drawing.
 struct Scene {

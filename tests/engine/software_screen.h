@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/image.h"
 #include "engine/input.h"
 
 namespace engine {
@@ -22,6 +23,20 @@ struct SoftwareScreen {
   }
   const uint8_t* At(int x, int y) const { return (const uint8_t*)s->pixels + (size_t)y * s->pitch + x * 4; }
 };
+
+// Colour and alpha that vary over the picture, so a misplaced or stale texel shows.
+inline ImagePtr Pattern(int w, int h, int seed, bool opaque) {
+  auto img = std::make_shared<Image>(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = img->Pixel(x, y);
+      p[0] = (uint8_t)(x * 3 + seed * 40);
+      p[1] = (uint8_t)(y * 2 + seed * 70);
+      p[2] = (uint8_t)((x ^ y) + seed);
+      p[3] = opaque ? 255 : (uint8_t)((x + y * 3 + seed * 50) % 256);
+    }
+  return img;
+}
 
 // The biggest difference of any colour channel between two screens.
 inline int MaxDifference(const SoftwareScreen& a, const SoftwareScreen& b) {
