@@ -3,14 +3,15 @@
 #include <png.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
-
-#include "engine/aside.h"
 
 namespace engine {
 
@@ -29,7 +30,106 @@ Gone& GoneList() {
 }
 }  // namespace
 
+// Pixels painted ahead by the one painter beside the frame, or by whoever
+// reads the picture before the painter began it: a read never waits for a
+// painting not begun (the painter may be busy, or have no core).
+struct AheadPainting {
+  std::shared_ptr<const std::function<void(Image&)>> paint;
+  int w = 0, h = 0;
+  std::atomic<bool> claimed{false};  // begun, or not wanted any more
+  std::mutex mutex;
+  std::condition_variable painted;
+  bool done = false;
+  std::vector<uint8_t> rgba;
+  std::exception_ptr error;
+
+  // Paints it here, unless someone began it or it is not wanted.
+  void PaintIfFree() {
+    if (claimed.exchange(true)) return;
+    Image img;  // painted as PaintPending paints: cleared, at its size
+    img.width = w;
+    img.height = h;
+    std::exception_ptr failed;
+    try {
+      img.rgba.assign((size_t)w * h * 4, 0);
+      (*paint)(img);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    {
+      std::lock_guard lock(mutex);
+      rgba = std::move(img.rgba);
+      error = failed;
+      done = true;
+    }
+    painted.notify_all();
+  }
+  bool Done() {
+    std::lock_guard lock(mutex);
+    return done;
+  }
+  // The pixels of one begun elsewhere, once painted.
+  std::vector<uint8_t> Take() {
+    std::unique_lock lock(mutex);
+    painted.wait(lock, [this] { return done; });
+    if (error) std::rethrow_exception(error);
+    return std::move(rgba);
+  }
+};
+
+namespace {
+#ifndef __EMSCRIPTEN__
+// One thread paints ahead, in turn: a screen's pictures are wanted a second
+// or more later, and a thread each would crowd the frame's core as they start.
+class AheadPainter {
+ public:
+  ~AheadPainter() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Add(std::shared_ptr<AheadPainting> p) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(p));
+      if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      std::shared_ptr<AheadPainting> p = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      p->PaintIfFree();
+      p.reset();
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<AheadPainting>> queue_;
+  std::thread thread_;
+  bool stop_ = false;
+};
+
+AheadPainter& ThePainter() {
+  static AheadPainter painter;
+  return painter;
+}
+#endif
+}  // namespace
+
 Image::~Image() {
+  DropAhead();
   if (!on_screen_) return;
   Gone& g = GoneList();
   std::lock_guard lock(g.mutex);
@@ -65,7 +165,7 @@ Image& Image::operator=(const Image& o) {
   if (this != &o) {
     o.PaintPending();
     paint_later_ = nullptr;
-    ahead_ = nullptr;
+    DropAhead();
     repaint_ = nullptr;
     painted_ = false;
     width = o.width;
@@ -181,27 +281,30 @@ void Image::PaintAhead() const {
 
 void Image::PaintAheadForShow() const { StartAhead(); }
 
-void Image::LetAheadGo() const {
-  // A future of a painting under way would wait for it as it ends (one
-  // deferred, in the page, has painted nothing yet).
-  if (ahead_ && ahead_->wait_for(std::chrono::seconds(0)) != std::future_status::timeout) ahead_ = nullptr;
+void Image::LetAheadGo() const { DropAhead(); }
+
+void Image::DropAhead() const {
+  if (!ahead_) return;
+  // Not begun: never will be. Under way: its pixels go with the painter's
+  // hold on them, as it ends.
+  ahead_->claimed.exchange(true);
+  ahead_ = nullptr;
 }
 
 Image::Ahead Image::AheadState() const {
   if (!ahead_) return Ahead::None;
-  return ahead_->wait_for(std::chrono::seconds(0)) == std::future_status::timeout ? Ahead::Painting : Ahead::Painted;
+  return ahead_->Done() ? Ahead::Painted : Ahead::Painting;
 }
 
 void Image::StartAhead() const {
   if (!paint_later_ || ahead_) return;
-  ahead_ = std::make_shared<std::future<std::vector<uint8_t>>>(StartAside([paint = paint_later_, w = width, h = height] {
-    Image img;  // painted as PaintPending paints: cleared, at its size
-    img.width = w;
-    img.height = h;
-    img.rgba.assign((size_t)w * h * 4, 0);
-    (*paint)(img);
-    return std::move(img.rgba);
-  }));
+  ahead_ = std::make_shared<AheadPainting>();
+  ahead_->paint = paint_later_;
+  ahead_->w = width;
+  ahead_->h = height;
+#ifndef __EMSCRIPTEN__
+  ThePainter().Add(ahead_);
+#endif  // the page's one thread paints it when it is read
 }
 
 void Image::PaintPending() const {
@@ -209,9 +312,10 @@ void Image::PaintPending() const {
   auto paint = std::move(paint_later_);
   paint_later_ = nullptr;
   auto& self = const_cast<Image&>(*this);
-  if (ahead_) {
-    self.rgba = ahead_->get();
-    ahead_ = nullptr;
+  auto ahead = std::move(ahead_);
+  ahead_ = nullptr;
+  if (ahead && ahead->claimed.exchange(true)) {
+    self.rgba = ahead->Take();  // begun beside: its pixels, once painted
   } else {
     self.rgba.assign((size_t)width * height * 4, 0);
     (*paint)(self);

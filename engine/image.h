@@ -44,6 +44,8 @@ class ChangedParts {
   int n_ = 0;
 };
 
+struct AheadPainting;  // a picture's pixels painted ahead (engine/image.cpp)
+
 struct Image {
   int width = 0;
   int height = 0;
@@ -87,19 +89,20 @@ struct Image {
   // Paints a pending picture now (on the thread that draws); else nothing.
   // Its pixels were always meant to be these, so a const picture may.
   void PaintPending() const;
-  // Starts painting a pending picture on another thread, for a screen
-  // about to be shown: when it is next painted (drawn or copied) it takes
-  // those pixels, waiting for them if need be: the same as painting it
-  // then. Nothing for one not pending, already on its way, or already on
-  // a screen (marked so).
+  // Queues a pending picture for the painter beside the frame, for a
+  // screen about to be shown: when it is next painted (drawn or copied) it
+  // takes those pixels, waiting for them only once the painter has begun
+  // it (one not begun yet is painted there, as without this): the same as
+  // painting it then. Nothing for one not pending, already on its way, or
+  // already on a screen (marked so).
   void PaintAhead() const;
   // The same for a picture a screen shows now and then (a card): also one
   // whose pixels went once a texture held them, as that texture may be let
   // go before the next show. Pixels nothing reads wait until LetAheadGo.
   void PaintAheadForShow() const;
   // Lets go of pixels painted ahead that nothing read (the show drew from a
-  // texture): painted when drawn again. Ones still being painted stay, so
-  // this never waits; they go when read, or at the next call.
+  // texture): painted when drawn again. Never waits: one under way goes as
+  // its painting ends.
   void LetAheadGo() const;
   // Pixels painted ahead: none waiting, on their way, or there to be read.
   enum class Ahead { None, Painting, Painted };
@@ -115,9 +118,10 @@ struct Image {
   mutable std::shared_ptr<const std::function<void(Image&)>> paint_later_;
   std::shared_ptr<const std::function<void(Image&)>> repaint_;  // kept to paint it again
   mutable bool painted_ = false;  // a repaint changes nothing the renderer must follow
-  mutable std::shared_ptr<std::future<std::vector<uint8_t>>> ahead_;  // PaintAhead's pixels, on their way
+  mutable std::shared_ptr<AheadPainting> ahead_;  // PaintAhead's pixels, on their way
   mutable bool on_screen_ = false;
   void StartAhead() const;
+  void DropAhead() const;
 };
 
 // Whether any picture went on a screen in this process: where none did

@@ -291,6 +291,7 @@ TEST(PaintAhead, PaintsBesideOnceAndWhatReadsItNextTakesThosePixels) {
     img->PaintAhead();
     img->PaintAhead();  // already on its way: nothing more
     EXPECT_TRUE(img->Pending()) << "its own pixels come when it is read";
+    while (img->AheadState() != Image::Ahead::Painted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const Image copy = *img;  // a read: takes the pixels painted beside
     EXPECT_EQ(ahead_one.paints.load(), 1);
 #ifndef __EMSCRIPTEN__
@@ -371,8 +372,6 @@ TEST(PaintAheadForShow, ReadWhileStillPaintedItWaitsForTheWholePicture) {
   img->PaintAheadForShow();
   while (g.paints == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(img->AheadState(), Image::Ahead::Painting);
-  img->LetAheadGo();  // never waits: one under way stays
-  EXPECT_EQ(img->AheadState(), Image::Ahead::Painting);
   std::thread opener([&g] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     g.go = true;
@@ -382,6 +381,28 @@ TEST(PaintAheadForShow, ReadWhileStillPaintedItWaitsForTheWholePicture) {
   EXPECT_EQ(copy.rgba, want->rgba);
   EXPECT_EQ(img->rgba, want->rgba);
   EXPECT_EQ(g.paints.load(), 1);
+}
+
+TEST(PaintAheadForShow, ReadBeforeThePainterBeganItIsPaintedWhereItIsReadAndThePainterLeavesIt) {
+  // The painter takes pictures in turn: held up by the first, it has not
+  // begun the second when that one is read.
+  Gated first, second, in_place;
+  first.go = false;
+  ImagePtr busy = first.Make(), img = second.Make(), want = in_place.Make();
+  want->PaintPending();
+  busy->PaintAheadForShow();
+  img->PaintAheadForShow();
+  while (first.paints == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  img->PaintPending();  // no wait for a painter that is busy
+  EXPECT_EQ(second.paints.load(), 1);
+  EXPECT_EQ(img->rgba, want->rgba);
+  first.go = true;
+  while (busy->AheadState() != Image::Ahead::Painted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Anything queued after it is painted after it: the painter is past it.
+  ImagePtr last = in_place.Make();
+  last->PaintAheadForShow();
+  while (last->AheadState() != Image::Ahead::Painted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(second.paints.load(), 1) << "not painted again beside";
 }
 
 TEST(PaintAheadForShow, PixelsNothingReadGoAndTheNextReadPaintsThemAgain) {
@@ -398,15 +419,20 @@ TEST(PaintAheadForShow, PixelsNothingReadGoAndTheNextReadPaintsThemAgain) {
   EXPECT_EQ(img->rgba, want->rgba);
 }
 
-TEST(PaintAheadForShow, APictureNeverReadEndsWithItsPaintingUnderWay) {
-  // Nothing outlives it or leaks (the sanitizers' build says so).
-  Gated g;
+TEST(PaintAheadForShow, APictureNeverReadEndsWithoutWaitingAndItsPaintingEndsAlone) {
+  // Nothing outlives what it reads or leaks (the sanitizers' build says so).
+  Gated g, after;
   {
     ImagePtr img = g.Make(400, 300);
     g.go = false;
     img->PaintAheadForShow();
     while (g.paints == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    g.go = true;
-  }
+    img->LetAheadGo();  // under way: let go without waiting
+    EXPECT_EQ(img->AheadState(), Image::Ahead::None);
+  }  // and ended while still being painted
+  g.go = true;
+  ImagePtr next = after.Make();
+  next->PaintAheadForShow();
+  while (next->AheadState() != Image::Ahead::Painted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(g.paints.load(), 1);
 }
