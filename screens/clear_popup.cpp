@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "carving/dalgona.h"
 #include "carving/destructible_layer.h"
 #include "content/layer_cache.h"
 #include "data/data_manager.h"
@@ -35,6 +36,38 @@ void PaintPicturesAhead(const Node& screen) {
     if (i->sprite.image) i->sprite.image->PaintAhead();
 }
 }  // namespace
+
+void CardPicturesAhead::Add(Node& card, const std::vector<Sprite>& also) {
+  cards_.emplace_back(&card);
+  auto add = [this](const ImagePtr& img) {
+    if (img && std::find(pictures_.begin(), pictures_.end(), img) == pictures_.end()) pictures_.push_back(img);
+  };
+  for (const UiImage* i : card.GetInChildren<UiImage>(true)) add(i->sprite.image);
+  for (const Sprite& s : also) add(s.image);
+}
+
+void CardPicturesAhead::Update() {
+  const bool shown = std::any_of(cards_.begin(), cards_.end(), [](const NodeRef& c) { return c && c->ActiveSelf(); });
+  if (shown) {
+    shown_ = true;
+    return;
+  }
+  if (shown_) {
+    shown_ = false;
+    for (const ImagePtr& img : pictures_) img->LetAheadGo();
+  }
+  // Once for each candy played, a moment into its play: beside its own
+  // painters and its first pictures rather than with them. Never where
+  // nothing is drawn.
+  GameSystem* g = GameSystem::Instance();
+  const Dalgona* candy = g ? g->LiveDalgona() : nullptr;
+  if (!candy) return;
+  if (candy->serial() != candy_) candy_ = candy->serial(), frames_ = 0;
+  if (++frames_ < kSettleFrames || candy_ == painted_for_ || !content::LayersAheadPainted() || !AnyPictureOnScreen())
+    return;
+  painted_for_ = candy_;
+  for (const ImagePtr& img : pictures_) img->PaintAheadForShow();
+}
 
 void ClearPopup::CheckWiring() const {
   Wiring("ClearPopup")
