@@ -5,7 +5,6 @@
 
 #include "carving/dalgona.h"
 #include "carving/destructible_layer.h"
-#include "carving/side_work.h"
 #include "content/layer_cache.h"
 #include "data/data_manager.h"
 #include "engine/heap.h"
@@ -135,19 +134,22 @@ void ClearPopup::Open(int _Star) {
     data.SpecialCount = after;
     data.SpecialFlags[g->Index] = true;
   }
+  // The save's copy of the record first, before anything beside may hold
+  // the heap its allocations need.
+  DataManager::SaveLocalPlayerData();
   // What NEXT leads to (CloseBtn), painted while this card shows: the
   // special candy when this clear brings it, else the next stage. Neither is
   // held while a stage is played (3 MB). The stage cleared is not played
   // again from here: its own pictures go (the candy shown keeps its copies).
-  // The holes the stage's play left go back first, beside the frame: the
-  // painting is this card's high-water mark.
-  carving::Beside([] { engine::GiveBackFreeHeap(); });
   if (after < kSpecialClears) g->PaintNextStageAhead();
   else if (engine::Node* special = g->SpecialDalgona.get()) PaintLayersAhead(*special);
   if (data.Key >= 3)
     if (ChestRoomApi* room = ChestRoomPopup.get()) PaintPicturesAhead(room->node());
   content::LetTheStageOnShowGo();
-  DataManager::SaveLocalPlayerData();
+  // The holes the stage's play left go back once those pictures are painted,
+  // by their painter: the trim holds the heap while it walks it, and a thread
+  // of its own woken here would take a slice of this frame's core.
+  content::AfterLayersAhead([] { engine::GiveBackFreeHeap(); });
   StartSequence(SkinAsync(data.GiftSkinValue, before, after));
 }
 
