@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "engine/side_thread.h"
+
 namespace engine {
 
 namespace {
@@ -102,6 +104,7 @@ class AheadPainter {
 
  private:
   void Work() {
+    WorkBesideTheFrame();
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
