@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -176,6 +177,10 @@ void Image::PaintAhead() const {
     (*paint)(img);
     return std::move(img.rgba);
   }));
+}
+
+bool Image::AheadDone() const {
+  return ahead_ && ahead_->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void Image::PaintPending() const {

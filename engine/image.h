@@ -93,6 +93,10 @@ struct Image {
   // then. Nothing for one not pending, already on its way, or already on
   // a screen (marked so).
   void PaintAhead() const;
+  // A PaintAhead begun and not taken yet; and whether its pixels are there,
+  // so that painting it now takes them without waiting.
+  bool AheadStarted() const { return ahead_ != nullptr; }
+  bool AheadDone() const;
   // Frees a repaintable picture's pixels (others keep theirs). Its version
   // stays: a copy made of it, on the screen, still shows the same pixels.
   void DropPixels() const;
