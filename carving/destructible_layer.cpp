@@ -22,9 +22,6 @@ std::vector<Ref<DestructibleLayer>> LayerSplitter::OutFractures;
 NodeRef LayerSplitter::NowDalgonaParent;
 
 namespace {
-// Changes smaller than this upload just their rectangle.
-constexpr long long kPartialUploadPixels = 1000;
-
 // Pixel buffers of cut layers that are gone, kept for the next candy's first
 // cuts: a stage change would otherwise hand a few megabytes back to the
 // system and the first cuts fault them in again. Only large buffers, a
@@ -106,7 +103,8 @@ DestructibleLayer::DestructibleLayer(const DestructibleLayer& o)
       original_count_(o.original_count_),
       current_count_(o.current_count_),
       counting_(o.counting_),
-      modified_(o.modified_) {}
+      modified_(o.modified_),
+      cuts_(o.cuts_) {}
 
 void DestructibleLayer::Created() {
   tree().JoinGroup(*this);
@@ -150,6 +148,7 @@ void DestructibleLayer::Build() {
   islands_built_ = false;
   islands_pending_ = {};
   modified_ = {};
+  cuts_.clear();
 }
 
 void DestructibleLayer::SettleCount() const {
@@ -199,6 +198,7 @@ k::CutResult DestructibleLayer::CutPixels(const Image& brush, const Affine2& bru
 
 void DestructibleLayer::Took(const k::CutResult& r) {
   modified_.Include(r.changed);
+  if (!r.changed.Empty()) cuts_.push_back(r.changed);
   current_count_ -= r.solid_lost;
 }
 
@@ -218,8 +218,11 @@ void DestructibleLayer::Refresh() {
   if (!mask_ || modified_.Empty()) return;
   IntRect r = modified_;
   modified_ = {};
-  if (r.Area() <= kPartialUploadPixels) mask_->MarkChanged(r);
-  else mask_->MarkAllChanged();
+  // Each cut's own rectangle, not their union: two cuts far apart leave the
+  // pixels between them out of what is flattened, reduced and uploaded (the
+  // picture merges near ones and keeps a few).
+  for (const IntRect& c : cuts_) mask_->MarkChanged(c);
+  cuts_.clear();
   std::vector<Ref<LayerCompanion>> companions;
   for (auto& c : node().Components())
     if (auto* lc = dynamic_cast<LayerCompanion*>(c.get()); lc && lc->enabled) companions.emplace_back(lc);
@@ -244,6 +247,7 @@ void DestructibleLayer::Rebuild(Image&& mask, Vec2 offset, int solid_count, k::I
   islands_built_ = true;
   islands_pending_ = {};
   modified_ = {};
+  cuts_.clear();
   mask_->MarkAllChanged();
   for (auto& c : node().Components())
     if (auto* lc = dynamic_cast<LayerCompanion*>(c.get()); lc && lc->enabled) lc->OnLayerRebuilt(*this);

@@ -117,7 +117,8 @@ class DestructibleLayer : public engine::ComponentOf<DestructibleLayer> {
   mutable int original_count_ = 0;
   mutable int current_count_ = 0;
   mutable carving::Later<int> counting_;
-  engine::IntRect modified_;
+  engine::IntRect modified_;  // every cut since the last Refresh, united
+  std::vector<engine::IntRect> cuts_;  // and each on its own
   int hook_ = 0;
 };
 

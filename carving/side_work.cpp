@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/side_thread.h"
+
 namespace carving::detail {
 namespace {
 
@@ -38,6 +40,7 @@ class Worker {
 
  private:
   void Loop() {
+    engine::WorkBesideTheFrame();
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });

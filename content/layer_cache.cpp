@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "carving/side_work.h"
+#include "engine/side_thread.h"
 
 namespace content {
 namespace {
@@ -110,10 +111,31 @@ class Cache {
 #else
       queue_.push_back(Add(key, std::move(paint)));
       queue_.back()->ahead = true;
-      if (workers_.size() < kPainters) workers_.emplace_back([this] { Work(); });
+      if (workers_.size() < kPainters) {
+        workers_.emplace_back([this] { Work(); });  // awake: it takes the next picture
+        return;
+      }
+      if (!WakeOne()) return;
 #endif
     }
     wake_.notify_one();
+  }
+
+  void After(std::function<void()> job) {
+#ifdef __EMSCRIPTEN__
+    job();
+#else
+    {
+      std::lock_guard lock(mutex_);
+      after_.push_back(std::move(job));
+      if (workers_.empty()) {
+        workers_.emplace_back([this] { Work(); });
+        return;
+      }
+      if (!queue_.empty() || busy_ > 0 || !WakeOne()) return;  // the painter at work runs it when done
+    }
+    wake_.notify_one();
+#endif
   }
 
   void LetShownGo() {
@@ -146,15 +168,44 @@ class Cache {
 
   LayerCacheCounts Counts() {
     std::lock_guard lock(mutex_);
-    return counts_;
+    LayerCacheCounts c = counts_;
+    c.painters = (int)workers_.size();
+    c.painters_asleep = sleeping_;
+    return c;
   }
 
  private:
+  // A picture or a job queued while every painter sleeps wakes one, and
+  // only one: it paints what is queued in turn. Each painter woken while a
+  // frame runs is a thread that may take the frame's core (a card's three
+  // pictures at once cost its frame three slices of a busy machine), and
+  // nothing waits for pictures painted ahead. Under the lock.
+  bool WakeOne() {
+    if (waking_ || sleeping_ < (int)workers_.size()) return false;
+    waking_ = true;
+    return true;
+  }
+
   void Work() {
+    engine::WorkBesideTheFrame();
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      auto work = [&] { return stop_ || !queue_.empty() || (!after_.empty() && busy_ == 0); };
+      if (!work()) {
+        ++sleeping_;
+        wake_.wait(lock, work);
+        --sleeping_;
+        waking_ = false;
+      }
       if (stop_) return;
+      if (queue_.empty()) {  // every picture painted: what waited for them
+        auto jobs = std::exchange(after_, {});
+        lock.unlock();
+        for (auto& job : jobs) job();
+        jobs.clear();
+        lock.lock();
+        continue;
+      }
       std::shared_ptr<Entry> e = queue_.front();
       queue_.pop_front();
       if (e->started) {  // a caller took it over
@@ -254,8 +305,11 @@ class Cache {
   std::vector<std::shared_ptr<Entry>> entries_;
   std::deque<std::shared_ptr<Entry>> queue_;
   std::vector<std::thread> workers_;
+  std::vector<std::function<void()>> after_;  // run once nothing is queued or being painted
   bool stop_ = false;
   int busy_ = 0;  // painters at work
+  int sleeping_ = 0;  // painters waiting for work
+  bool waking_ = false;  // one is woken and not yet up
   uint64_t clock_ = 0;
   LayerCacheCounts counts_;
 };
@@ -274,5 +328,6 @@ LayerCacheCounts LayerCacheCounters() { return TheCache().Counts(); }
 void WaitForLayersAhead() { TheCache().WaitIdle(); }
 bool LayersAheadPainted() { return TheCache().Idle(); }
 void ClearLayerCache() { TheCache().Clear(); }
+void AfterLayersAhead(std::function<void()> job) { TheCache().After(std::move(job)); }
 
 }  // namespace content

@@ -33,6 +33,12 @@ engine::ImagePtr LayerPicture(const LayerKey& key, const LayerPainter& paint);
 // Queues `key` for the worker unless it is kept, done or on its way.
 void PaintLayerAhead(const LayerKey& key, LayerPainter paint);
 
+// Runs `job` beside the frame once nothing is queued or being painted, on
+// the painter that ends last (at once, on the caller, in the browser page):
+// work that should neither hold the heap while pictures are made nor wake a
+// thread of its own in the frame that asked for them.
+void AfterLayersAhead(std::function<void()> job);
+
 // The stage on show will not be shown again (its clear card leads only on):
 // its pictures go, those painted ahead since stay. The candy on screen keeps
 // what it shows.
@@ -43,6 +49,7 @@ struct LayerCacheCounts {
   int painted_here = 0;   // painted by a LayerPicture call
   int painted_ahead = 0;  // painted by the worker
   int found = 0;          // LayerPicture calls answered from the cache
+  int painters = 0, painters_asleep = 0;  // the painter threads now, and those waiting for work
 };
 LayerCacheCounts LayerCacheCounters();
 // Waits until the worker has nothing left to paint.

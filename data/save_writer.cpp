@@ -2,6 +2,7 @@
 
 #include "data/file_io.h"
 #include "engine/stored_files.h"
+#include "engine/side_thread.h"
 
 namespace Quorv_FileIO {
 namespace {
@@ -77,6 +78,7 @@ long long SaveWriter::WritesDone() {
 
 #ifndef __EMSCRIPTEN__
 void SaveWriter::Loop() {
+  engine::WorkBesideTheFrame();
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return waiting_ || stop_; });

@@ -16,6 +16,7 @@ namespace engine {
 
 namespace {
 std::atomic<uint64_t> g_next_uid{1};
+std::atomic<bool> g_any_on_screen{false};
 
 struct Gone {
   std::mutex mutex;
@@ -33,6 +34,13 @@ Image::~Image() {
   Gone& g = GoneList();
   std::lock_guard lock(g.mutex);
   g.uids.push_back(uid);
+}
+
+bool AnyPictureOnScreen() { return g_any_on_screen.load(std::memory_order_relaxed); }
+
+void Image::MarkOnScreen() const {
+  on_screen_ = true;
+  g_any_on_screen.store(true, std::memory_order_relaxed);
 }
 
 std::vector<uint64_t> TakeGonePictures() {
@@ -168,7 +176,24 @@ std::shared_ptr<Image> Image::Repaintable(int w, int h, std::function<void(Image
 void Image::PaintAhead() const {
   // One that went on a screen is still there (a texture) or painted when
   // drawn: pixels painted for it now might wait for ever.
-  if (!paint_later_ || ahead_ || on_screen_) return;
+  if (!on_screen_) StartAhead();
+}
+
+void Image::PaintAheadForShow() const { StartAhead(); }
+
+void Image::LetAheadGo() const {
+  // A future of a painting under way would wait for it as it ends (one
+  // deferred, in the page, has painted nothing yet).
+  if (ahead_ && ahead_->wait_for(std::chrono::seconds(0)) != std::future_status::timeout) ahead_ = nullptr;
+}
+
+Image::Ahead Image::AheadState() const {
+  if (!ahead_) return Ahead::None;
+  return ahead_->wait_for(std::chrono::seconds(0)) == std::future_status::timeout ? Ahead::Painting : Ahead::Painted;
+}
+
+void Image::StartAhead() const {
+  if (!paint_later_ || ahead_) return;
   ahead_ = std::make_shared<std::future<std::vector<uint8_t>>>(StartAside([paint = paint_later_, w = width, h = height] {
     Image img;  // painted as PaintPending paints: cleared, at its size
     img.width = w;
@@ -177,10 +202,6 @@ void Image::PaintAhead() const {
     (*paint)(img);
     return std::move(img.rgba);
   }));
-}
-
-bool Image::AheadDone() const {
-  return ahead_ && ahead_->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void Image::PaintPending() const {

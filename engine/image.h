@@ -93,16 +93,23 @@ struct Image {
   // then. Nothing for one not pending, already on its way, or already on
   // a screen (marked so).
   void PaintAhead() const;
-  // A PaintAhead begun and not taken yet; and whether its pixels are there,
-  // so that painting it now takes them without waiting.
-  bool AheadStarted() const { return ahead_ != nullptr; }
-  bool AheadDone() const;
+  // The same for a picture a screen shows now and then (a card): also one
+  // whose pixels went once a texture held them, as that texture may be let
+  // go before the next show. Pixels nothing reads wait until LetAheadGo.
+  void PaintAheadForShow() const;
+  // Lets go of pixels painted ahead that nothing read (the show drew from a
+  // texture): painted when drawn again. Ones still being painted stay, so
+  // this never waits; they go when read, or at the next call.
+  void LetAheadGo() const;
+  // Pixels painted ahead: none waiting, on their way, or there to be read.
+  enum class Ahead { None, Painting, Painted };
+  Ahead AheadState() const;
   // Frees a repaintable picture's pixels (others keep theirs). Its version
   // stays: a copy made of it, on the screen, still shows the same pixels.
   void DropPixels() const;
   // Set by a screen that made a texture of it: the picture's end is then
   // told (GonePictures), so the texture goes with it.
-  void MarkOnScreen() const { on_screen_ = true; }
+  void MarkOnScreen() const;
 
  private:
   mutable std::shared_ptr<const std::function<void(Image&)>> paint_later_;
@@ -110,7 +117,12 @@ struct Image {
   mutable bool painted_ = false;  // a repaint changes nothing the renderer must follow
   mutable std::shared_ptr<std::future<std::vector<uint8_t>>> ahead_;  // PaintAhead's pixels, on their way
   mutable bool on_screen_ = false;
+  void StartAhead() const;
 };
+
+// Whether any picture went on a screen in this process: where none did
+// (headless play), pictures are not painted ahead for a show.
+bool AnyPictureOnScreen();
 
 // The uids of the pictures marked on screen that were destroyed since the
 // last call (any thread may destroy one; the drawing thread asks).

@@ -585,16 +585,18 @@ void Renderer::TextureAhead(Op& op, const Image& img, int w, int h) {
     return;
   }
   ahead_left_ = true;  // the next pass finds it made, or makes it
-  if (img.Pending() && !img.AheadDone()) {
+  if (img.Pending()) {
     // Painted beside the frame, a few a frame; its texture comes once it is.
-    if (img.AheadStarted()) return;
-    if (ahead_started_ >= kAheadAFrame) return;
-    img.PaintAhead();
-    if (img.AheadStarted()) {
-      ++ahead_started_;
+    // One shown before too: its pixels went once a texture held them.
+    const Image::Ahead ahead = img.AheadState();
+    if (ahead == Image::Ahead::Painting) return;
+    if (ahead == Image::Ahead::None) {
+      if (ahead_started_ < kAheadAFrame) {
+        img.PaintAheadForShow();
+        ++ahead_started_;
+      }
       return;
     }
-    // One already on a screen is not painted beside: here, if there is time.
   }
   if (!AheadOutOfTime()) WithTexture(op, img, w, h);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "carving/dalgona.h"
 #include "carving/destructible_layer.h"
-#include "carving/side_work.h"
 #include "content/layer_cache.h"
 #include "data/data_manager.h"
 #include "engine/heap.h"
@@ -36,6 +36,38 @@ void PaintPicturesAhead(const Node& screen) {
     if (i->sprite.image) i->sprite.image->PaintAhead();
 }
 }  // namespace
+
+void CardPicturesAhead::Add(Node& card, const std::vector<Sprite>& also) {
+  cards_.emplace_back(&card);
+  auto add = [this](const ImagePtr& img) {
+    if (img && std::find(pictures_.begin(), pictures_.end(), img) == pictures_.end()) pictures_.push_back(img);
+  };
+  for (const UiImage* i : card.GetInChildren<UiImage>(true)) add(i->sprite.image);
+  for (const Sprite& s : also) add(s.image);
+}
+
+void CardPicturesAhead::Update() {
+  const bool shown = std::any_of(cards_.begin(), cards_.end(), [](const NodeRef& c) { return c && c->ActiveSelf(); });
+  if (shown) {
+    shown_ = true;
+    return;
+  }
+  if (shown_) {
+    shown_ = false;
+    for (const ImagePtr& img : pictures_) img->LetAheadGo();
+  }
+  // Once for each candy played, a moment into its play: beside its own
+  // painters and its first pictures rather than with them. Never where
+  // nothing is drawn.
+  GameSystem* g = GameSystem::Instance();
+  const Dalgona* candy = g ? g->LiveDalgona() : nullptr;
+  if (!candy) return;
+  if (candy->serial() != candy_) candy_ = candy->serial(), frames_ = 0;
+  if (++frames_ < kSettleFrames || candy_ == painted_for_ || !content::LayersAheadPainted() || !AnyPictureOnScreen())
+    return;
+  painted_for_ = candy_;
+  for (const ImagePtr& img : pictures_) img->PaintAheadForShow();
+}
 
 void ClearPopup::CheckWiring() const {
   Wiring("ClearPopup")
@@ -102,19 +134,22 @@ void ClearPopup::Open(int _Star) {
     data.SpecialCount = after;
     data.SpecialFlags[g->Index] = true;
   }
+  // The save's copy of the record first, before anything beside may hold
+  // the heap its allocations need.
+  DataManager::SaveLocalPlayerData();
   // What NEXT leads to (CloseBtn), painted while this card shows: the
   // special candy when this clear brings it, else the next stage. Neither is
   // held while a stage is played (3 MB). The stage cleared is not played
   // again from here: its own pictures go (the candy shown keeps its copies).
-  // The holes the stage's play left go back first, beside the frame: the
-  // painting is this card's high-water mark.
-  carving::Beside([] { engine::GiveBackFreeHeap(); });
   if (after < kSpecialClears) g->PaintNextStageAhead();
   else if (engine::Node* special = g->SpecialDalgona.get()) PaintLayersAhead(*special);
   if (data.Key >= 3)
     if (ChestRoomApi* room = ChestRoomPopup.get()) PaintPicturesAhead(room->node());
   content::LetTheStageOnShowGo();
-  DataManager::SaveLocalPlayerData();
+  // The holes the stage's play left go back once those pictures are painted,
+  // by their painter: the trim holds the heap while it walks it, and a thread
+  // of its own woken here would take a slice of this frame's core.
+  content::AfterLayersAhead([] { engine::GiveBackFreeHeap(); });
   StartSequence(SkinAsync(data.GiftSkinValue, before, after));
 }
 

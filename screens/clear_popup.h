@@ -2,6 +2,7 @@
 // The screen after a stage is finished with one to three stars: pays the
 // reward, offers an advert for twice as much again, animates the gift and
 // special-stage bars, and on leaving moves the game on.
+#include <cstdint>
 #include <vector>
 
 #include "engine/node.h"
@@ -43,4 +44,25 @@ class ClearPopup : public engine::ComponentOf<ClearPopup, ClearPopupApi> {
   engine::Sequence StageAsync(int _Before, int _After);
 
   int Star = 0;
+};
+
+// The result cards' pictures (their frame, stars, icons: nothing that
+// depends on the result) are painted beside the frame while a stage is
+// played, once the stage's own painters are done, so a card's first frame
+// paints none of them. Pixels a card did not read (it drew from textures
+// still up) go when it closes.
+class CardPicturesAhead : public engine::ComponentOf<CardPicturesAhead> {
+ public:
+  // A card and every picture it may show.
+  void Add(engine::Node& card, const std::vector<engine::Sprite>& also = {});
+  void Update() override;
+  const std::vector<engine::ImagePtr>& Pictures() const { return pictures_; }
+
+ private:
+  std::vector<engine::NodeRef> cards_;
+  std::vector<engine::ImagePtr> pictures_;
+  static constexpr int kSettleFrames = 30;
+  uint64_t candy_ = 0, painted_for_ = 0;  // the candy played, and the one they were last painted ahead for
+  int frames_ = 0;                        // it has been played
+  bool shown_ = false;
 };

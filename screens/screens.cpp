@@ -273,6 +273,9 @@ Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art, co
   s.new_plate = &BuildNewPlate(popups);
   s.new_item = &BuildNewItem(popups);
   BuildBonusOpener(opener_slot, *s.bonus);
+  auto& ahead = popups.Add<CardPicturesAhead>();
+  ahead.Add(s.clear->node(), {s.clear->StarOn, s.clear->StarOff});
+  ahead.Add(s.fail->node());
   s.clear->NewPlatePopup = s.new_plate;
   s.clear->ChestRoomPopup = s.chest_room;
 

@@ -9,6 +9,11 @@ struct Frame {
   double ms = 0;
   long long number = 0;  // the game's frame count after it
   std::string what;      // what the run was doing
+  // The game thread's own CPU time and its context switches since the last
+  // frame ended: a slow frame with little CPU waited (voluntary: on a lock
+  // or a result; involuntary: another thread had its core).
+  double cpu_ms = 0;
+  long waits = 0, preempted = 0;
 };
 
 struct FrameStats {

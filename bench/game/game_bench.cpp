@@ -16,6 +16,9 @@
 // is tapped (untimed, as a player's clear screen shows for seconds) and
 // reports how long it waited in all and at most (ahead_wait_*_ms).
 //
+// open_frame_ms and open_median_ms: the frames the clear card opens in (its
+// save, and what it sets going beside for NEXT).
+//
 // next_frame_ms and next_median_ms are the worst and the median of the
 // frames NEXT is tapped in: one frame holds the press, the next stage's load
 // and that stage's first frame (its Start steps and Update). crack_frame_ms
@@ -24,7 +27,9 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +53,7 @@
 #include "engine/scene_tree.h"
 #include "engine/settings.h"
 #include "game/game_system.h"
+#include "game/screen_api.h"
 
 extern char** environ;
 
@@ -114,6 +120,8 @@ class Run {
   const std::vector<double>& NextFrames() const { return nexts_ms_; }
   // Each frame that stamps a crack and splits the candy at its end.
   const std::vector<double>& CrackFrames() const { return cracks_ms_; }
+  // Each frame the clear card opens in.
+  const std::vector<double>& OpenFrames() const { return opens_ms_; }
   int Cracks() const { return cracks_; }
   double AheadWaitTotal() const { return wait_total_; }
   double AheadWaitWorst() const { return wait_worst_; }
@@ -121,8 +129,26 @@ class Run {
  private:
   void OnFrame(double seconds) {
     Frame f{seconds * 1000, tree_.time().frame, what_};
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    const double cpu = t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    f.cpu_ms = cpu - last_cpu_ms_;
+    f.waits = u.ru_nvcsw - last_waits_;
+    f.preempted = u.ru_nivcsw - last_preempted_;
+    last_cpu_ms_ = cpu;
+    last_waits_ = u.ru_nvcsw;
+    last_preempted_ = u.ru_nivcsw;
     GameSystem* g = GameSystem::Instance();
     const bool alive = g && g->GetGameFlag();
+    const ClearPopupApi* card = g ? g->ClearPopup.get() : nullptr;
+    const bool card_shown = card && card->node().ActiveSelf();
+    if (card_shown && !card_was_shown_) {
+      f.what = "clear card opens, " + what_;
+      opens_ms_.push_back(f.ms);
+    }
+    card_was_shown_ = card_shown;
     // The crack is stamped in the frame that ends the candy's life.
     if (watch_crack_ && was_alive_ && !alive && LayerSplitter::GameOverFlag) {
       f.what = "crack stamps, " + what_;
@@ -198,8 +224,10 @@ class Run {
   std::optional<engine::Driver> driver_;
   std::vector<Frame> frames_;
   std::string what_;
-  bool was_alive_ = false, watch_crack_ = false, next_frame_ = false;
-  std::vector<double> nexts_ms_, cracks_ms_;
+  bool was_alive_ = false, watch_crack_ = false, next_frame_ = false, card_was_shown_ = false;
+  std::vector<double> nexts_ms_, cracks_ms_, opens_ms_;
+  double last_cpu_ms_ = 0;
+  long last_waits_ = 0, last_preempted_ = 0;
   double wait_total_ = 0, wait_worst_ = 0;
   int cracks_ = 0, cracked_ = -1, chest_taps_ = 0;
 };
@@ -214,7 +242,9 @@ void ListSlowest(const std::vector<Frame>& frames) {
   std::partial_sort(order.begin(), order.begin() + n, order.end(),
                     [](const Frame* a, const Frame* b) { return a->ms > b->ms; });
   for (int i = 0; i < n; ++i)
-    std::cerr << "  " << order[i]->ms << " ms at frame " << order[i]->number << ": " << order[i]->what << "\n";
+    std::cerr << "  " << order[i]->ms << " ms (cpu " << order[i]->cpu_ms << ", waits " << order[i]->waits
+              << ", preempted " << order[i]->preempted << ") at frame " << order[i]->number << ": "
+              << order[i]->what << "\n";
 }
 
 double Median(std::vector<double> v) {
@@ -232,7 +262,7 @@ void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
   }
   const fs::path save_dir = save_root / ("dalgona-game-bench-" + std::to_string(::getpid()));
   FrameStats s;
-  std::vector<double> nexts, crack_frames;
+  std::vector<double> nexts, crack_frames, opens;
   double wait_total = 0, wait_worst = 0;
   size_t frames = 0;
   int cracks = 0;
@@ -245,6 +275,7 @@ void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
     s = Summarise(run.frames());
     nexts = run.NextFrames();
     crack_frames = run.CrackFrames();
+    opens = run.OpenFrames();
     cracks = run.Cracks();
     wait_total = run.AheadWaitTotal();
     wait_worst = run.AheadWaitWorst();
@@ -263,6 +294,9 @@ void PlayEveryStage(benchmark::State& state, const fs::path& save_root) {
   state.counters["crack_frame_ms"] = Worst(crack_frames);
   state.counters["crack_median_ms"] = Median(crack_frames);
   state.counters["cracks"] = cracks;
+  state.counters["open_frame_ms"] = Worst(opens);
+  state.counters["open_median_ms"] = Median(opens);
+  state.counters["opens"] = (double)opens.size();
   state.counters["ahead_wait_total_ms"] = wait_total;
   state.counters["ahead_wait_worst_ms"] = wait_worst;
   state.counters["frames"] = (double)frames;

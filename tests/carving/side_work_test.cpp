@@ -1,6 +1,7 @@
 // Work beside the game's thread: what is let go ends there, and only once
 // nobody else holds it.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +50,27 @@ TEST(SideWork, WhatIsLetGoEndsBesideAndOnlyWithItsLastHolder) {
     EXPECT_EQ(f.get(), std::this_thread::get_id());
   }
 }
+
+#ifdef __linux__
+// Woken while a frame runs, a side thread must not take the frame's core:
+// both kinds run marked so.
+TEST(SideWork, SideThreadsWaitForACoreInsteadOfTakingTheFrames) {
+  EXPECT_EQ(carving::Beside([] { return sched_getscheduler(0); }).get(), SCHED_BATCH);
+  struct Policy {
+    std::atomic<int>* seen = nullptr;
+    ~Policy() {
+      if (seen) *seen = sched_getscheduler(0);
+    }
+  };
+  std::atomic<int> seen = -1;
+  auto held = std::make_shared<Policy>();
+  held->seen = &seen;
+  carving::LetGoBeside(std::move(held));
+  carving::WaitForLettingGo();
+  EXPECT_EQ(seen, SCHED_BATCH) << "the thread that lets go";
+  EXPECT_NE(sched_getscheduler(0), SCHED_BATCH) << "the asker's own thread was marked";
+}
+#endif
 
 // Every part runs once, whoever runs it, and a part that throws is raised
 // once all the others have ended.

@@ -3,6 +3,7 @@
 // is pixel row 0). One pixel is one world unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -479,17 +480,45 @@ TEST_F(SplitFixture, AGoneLayersPixelsServeTheNextCutOnlyWhenNobodyHoldsThem) {
   EXPECT_EQ(third.OriginalSolidCount(), 300 * 600 + 300);
 }
 
-TEST_F(SplitFixture, SmallChangesUploadOnlyTheirRectangle) {
-  std::vector<std::string> big(40, std::string(40, '#'));
-  auto& layer = Layer(big, false, 3);
-  Frame();
-  const_cast<Image*>(layer.Mask())->dirty = {};
-  CutPixels(layer, {{3, 3}});
-  Frame();
-  EXPECT_EQ(layer.Mask()->dirty, (IntRect{3, 3, 4, 4}));
-  const_cast<Image*>(layer.Mask())->dirty = {};
-  for (int x = 0; x < 40; x += 2) CutColumn(layer, x, 0, 30);  // > 1000 pixels touched
-  Frame();
-  // Columns 0..38 on rows 0..29 cover a rectangle larger than 1000 pixels.
-  EXPECT_EQ(layer.Mask()->dirty, (IntRect{0, 0, 40, 40}));
+TEST_F(SplitFixture, AFrameMarksEachCutOnItsOwnAndEveryChangedPixel) {
+  // Far-apart cuts stay apart: the band between them is not redrawn.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> strokes;  // columns [first, last), each cut from row 0 up to `height`
+    int height;
+    std::vector<IntRect> want;  // the parts marked, in any order
+  };
+  const std::vector<Case> cases = {
+      {"one pixel", {{3, 4}}, 1, {{3, 0, 4, 1}}},
+      {"a wide stroke (over a thousand pixels)", {{10, 45}}, 35, {{10, 0, 45, 35}}},
+      {"two strokes at either end", {{5, 6}, {190, 191}}, 30, {{5, 0, 6, 30}, {190, 0, 191, 30}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayerSplitter::OutFractures.clear();
+    std::vector<std::string> solid(40, std::string(200, '#'));
+    auto& layer = Layer(solid, false, 3);
+    Frame();
+    const Image before = *layer.node().Get<SpriteRenderer>()->sprite.image;
+    for (auto [first, last] : c.strokes)
+      for (int x = first; x < last; ++x) CutColumn(layer, x, 0, c.height);
+    Frame();
+    const Image& after = *layer.Mask();
+    ASSERT_EQ(after.width, 200);
+    const ChangedParts& parts = after.dirty;
+    ASSERT_EQ(parts.Count(), (int)c.want.size());
+    for (const IntRect& w : c.want)
+      EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [&](const IntRect& p) { return p == w; }))
+          << w.x0 << "," << w.y0 << " " << w.x1 << "," << w.y1;
+    // Whatever a redraw of the parts misses is a pixel that did not change.
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x) {
+        if (after.Alpha(x, y) == before.Alpha(x, y)) continue;
+        ASSERT_TRUE(std::any_of(parts.begin(), parts.end(), [&](const IntRect& p) {
+          return x >= p.x0 && x < p.x1 && y >= p.y0 && y < p.y1;
+        })) << "pixel " << x << "," << y << " changed outside every part";
+      }
+    tree.Destroy(&layer.node());
+    Frame();
+  }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <sched.h>
+
 #include "carving/dalgona.h"
 #include "carving/destructible_layer.h"
 #include "carving/side_work.h"
@@ -294,6 +296,49 @@ TEST(LayerCache, TheCardThatLeadsOnPaintsWhereItLeadsAndTheStageLeftLetsGo) {
     else EXPECT_TRUE(left.expired()) << "the stage left behind still holds its pictures";
     session.Stop();
   }
+}
+
+// Pictures asked for ahead while every painter sleeps wake one painter,
+// which paints them in turn (each woken thread may take the frame's core);
+// a job asked to come after them runs once the last is painted, and at once
+// when nothing is queued. The painters never take a core from the frame on
+// waking (they are marked so).
+TEST(LayerCache, AheadOfNeedOnePainterPaintsInTurnAndAJobWaitsForItsPictures) {
+  content::ClearLayerCache();
+  const FakeStage a{0.6f};
+  for (int i = 0; i < 3; ++i) FakeAhead(a.Key(i));  // the painters exist
+  content::WaitForLayersAhead();
+  for (content::LayerCacheCounts c; (c = content::LayerCacheCounters()).painters_asleep < c.painters;)
+    std::this_thread::yield();
+  content::ClearLayerCache();
+
+  const FakeStage b{0.7f};
+  std::atomic<int> at_once = 0, most = 0, painted = 0, policy = -1;
+  for (int i = 0; i < 3; ++i)
+    content::PaintLayerAhead(b.Key(i), [&] {
+      const int now = ++at_once;
+      for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+      }
+      policy = sched_getscheduler(0);
+      // Long enough for a second painter, were one woken, to come in.
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      --at_once;
+      ++painted;
+      return std::make_shared<Image>(2, 2);
+    });
+  std::atomic<int> painted_before_job = -1;
+  content::AfterLayersAhead([&] { painted_before_job = painted.load(); });
+  while (painted_before_job < 0) std::this_thread::yield();
+  EXPECT_EQ(painted_before_job, 3) << "the job ran before the pictures it came after";
+  EXPECT_EQ(most, 1) << "pictures painted side by side: more than one painter woken";
+#ifdef __linux__
+  EXPECT_EQ(policy, SCHED_BATCH);
+#endif
+
+  std::atomic<bool> ran = false;
+  content::AfterLayersAhead([&] { ran = true; });  // nothing queued
+  while (!ran) std::this_thread::yield();
+  content::ClearLayerCache();
 }
 
 // Asked without waiting: not painted while a painter is at it or one is

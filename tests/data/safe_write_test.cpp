@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,6 +169,22 @@ TEST_F(SaveFolderTest, EveryWriteMovesTheStoredWriteCount) {
   EXPECT_EQ(engine::StoredFileWrites(), before + 3);
   std::filesystem::remove_all(path + ".tmp");
 }
+
+#ifdef __linux__
+// The writer is woken by the frame that saves: it must not take that
+// frame's core on waking.
+TEST_F(SaveFolderTest, TheWriterWaitsForACoreInsteadOfTakingTheFrames) {
+  std::filesystem::create_directories(DataDir());
+  Quorv_FileIO::SaveWriter writer;
+  int policy = -1;
+  writer.Submit([&] {
+    policy = sched_getscheduler(0);
+    return std::pair{SavePath(), std::string("x")};
+  });
+  writer.Flush();
+  EXPECT_EQ(policy, SCHED_BATCH);
+}
+#endif
 
 // A save made on the writer's thread: what the maker returns is written;
 // what it raises is that write's failure, and the file stays as it was.

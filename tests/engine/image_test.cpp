@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "engine/image.h"
 #include "engine/input.h"
 #include "engine/renderer.h"
+#include "tests/engine/software_screen.h"
 
 using namespace engine;
 
@@ -313,4 +315,98 @@ TEST(PaintAhead, APictureAlreadyOnAScreenIsNotPaintedAhead) {
   img->PaintAhead();
   r.DrawImage(*img, {0, 0, 40, 30}, Color::White());
   EXPECT_EQ(t.paints.load(), 1) << "drawn from its texture, and nothing painted for it meanwhile";
+}
+
+namespace {
+// A repaintable picture whose painter waits at its middle row until
+// `go` is set, so a test can read it while it is still being painted.
+struct Gated {
+  std::atomic<int> paints{0};
+  std::atomic<bool> go{true};
+  ImagePtr Make(int w = 40, int h = 30) {
+    return Image::Repaintable(w, h, [this](Image& img) {
+      ++paints;
+      for (int y = 0; y < img.height; ++y) {
+        if (y == img.height / 2)
+          while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int x = 0; x < img.width; ++x) {
+          uint8_t* p = img.Pixel(x, y);
+          p[0] = (uint8_t)(x * 6), p[1] = (uint8_t)(y * 8), p[2] = (uint8_t)(x ^ y), p[3] = 255;
+        }
+      }
+    });
+  }
+};
+}  // namespace
+
+TEST(PaintAheadForShow, APictureWhoseTextureTookItsPixelsIsPaintedAheadAndANewScreenShowsTheSamePixels) {
+  Gated g;
+  ImagePtr img = g.Make();
+  SoftwareScreen first, second;
+  ASSERT_TRUE(first.r && second.r) << SDL_GetError();
+  {
+    Renderer r(first.r);
+    r.DrawImage(*img, {10, 20, 40, 30}, Color::White());  // painted in the draw
+  }
+  ASSERT_EQ(g.paints.load(), 1);
+  ASSERT_TRUE(img->Pending()) << "its texture held it: its pixels went";
+  img->PaintAhead();
+  EXPECT_EQ(img->AheadState(), Image::Ahead::None) << "the plain call leaves a picture that went on a screen";
+  img->PaintAheadForShow();
+  img->PaintAheadForShow();  // on its way: nothing more
+  EXPECT_NE(img->AheadState(), Image::Ahead::None);
+  // Its texture went (a new screen): the draw takes the pixels painted ahead.
+  Renderer r(second.r);
+  r.DrawImage(*img, {10, 20, 40, 30}, Color::White());
+  EXPECT_EQ(g.paints.load(), 2) << "painted once ahead, not again in the draw";
+  EXPECT_EQ(img->AheadState(), Image::Ahead::None);
+  EXPECT_EQ(MaxDifference(first, second), 0);
+}
+
+TEST(PaintAheadForShow, ReadWhileStillPaintedItWaitsForTheWholePicture) {
+  Gated g, in_place;
+  g.go = false;
+  ImagePtr img = g.Make(), want = in_place.Make();
+  want->PaintPending();
+  img->PaintAheadForShow();
+  while (g.paints == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(img->AheadState(), Image::Ahead::Painting);
+  img->LetAheadGo();  // never waits: one under way stays
+  EXPECT_EQ(img->AheadState(), Image::Ahead::Painting);
+  std::thread opener([&g] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    g.go = true;
+  });
+  const Image copy = *img;  // read half painted: waits for the rest
+  opener.join();
+  EXPECT_EQ(copy.rgba, want->rgba);
+  EXPECT_EQ(img->rgba, want->rgba);
+  EXPECT_EQ(g.paints.load(), 1);
+}
+
+TEST(PaintAheadForShow, PixelsNothingReadGoAndTheNextReadPaintsThemAgain) {
+  Gated g, in_place;
+  ImagePtr img = g.Make(), want = in_place.Make();
+  want->PaintPending();
+  img->PaintAheadForShow();
+  while (img->AheadState() != Image::Ahead::Painted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  img->LetAheadGo();
+  EXPECT_EQ(img->AheadState(), Image::Ahead::None);
+  EXPECT_TRUE(img->Pending());
+  img->PaintPending();
+  EXPECT_EQ(g.paints.load(), 2) << "painted where it was read";
+  EXPECT_EQ(img->rgba, want->rgba);
+}
+
+TEST(PaintAheadForShow, APictureNeverReadEndsWithItsPaintingUnderWay) {
+  // Nothing outlives it or leaks (the sanitizers' build says so).
+  Gated g;
+  {
+    ImagePtr img = g.Make(400, 300);
+    g.go = false;
+    img->PaintAheadForShow();
+    while (g.paints == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g.go = true;
+  }
+  EXPECT_EQ(g.paints.load(), 1);
 }

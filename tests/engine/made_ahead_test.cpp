@@ -114,7 +114,7 @@ TEST(MadeAhead, AScreenMadeAheadShowsWhatItShowsMadeInItsOwnFrameAndMakesNothing
   ASSERT_NE(scene.soon->made_frame, 0u) << "the card was never found all made";
   DrawnInItsFrame(scene, fresh);
   EXPECT_EQ(DifferentPixels(kept, fresh), 0) << "making ahead drew nothing of the hidden card";
-  for (const ImagePtr& p : scene.pictures) EXPECT_FALSE(p->AheadStarted()) << "its pixels taken";
+  for (const ImagePtr& p : scene.pictures) EXPECT_EQ(p->AheadState(), Image::Ahead::None) << "its pixels taken";
 
   scene.Open();
   scene.tree.RunFrame(1 / 60.0);
@@ -136,7 +136,7 @@ TEST(MadeAhead, AScreenOpenedWhileItsPicturesArePaintingShowsThemWhole) {
     WaitingFrames(scene, r, waited);
     if (waited > 0) {
       int painting = 0;
-      for (const ImagePtr& p : scene.pictures) painting += p->AheadStarted() && !p->AheadDone();
+      for (const ImagePtr& p : scene.pictures) painting += p->AheadState() == Image::Ahead::Painting;
       EXPECT_GT(painting, 0) << waited << " frames: some painting beside when opened";
     }
     scene.Open();
@@ -168,7 +168,7 @@ TEST(MadeAhead, NothingIsMadeForAScreenThatIsNotDue) {
     WaitingFrames(scene, r, 5);
     // Shown, the frame painted its pictures itself; else they are left as they were.
     for (size_t i = 0; i + 1 < scene.pictures.size(); ++i) {
-      EXPECT_FALSE(scene.pictures[i]->AheadStarted()) << c.what << ", picture " << i;
+      EXPECT_EQ(scene.pictures[i]->AheadState(), Image::Ahead::None) << c.what << ", picture " << i;
       if (!shown) {
         EXPECT_TRUE(scene.pictures[i]->Pending()) << c.what << ", picture " << i;
       }
@@ -189,7 +189,7 @@ TEST(MadeAhead, AScreenNeverOpenedLetsItsPicturesGo) {
     WaitingFrames(scene, r, 2);
     int started = 0;
     for (const ImagePtr& p : scene.pictures) {
-      started += p->AheadStarted();
+      started += p->AheadState() != Image::Ahead::None;
       gone.push_back(p);
     }
     EXPECT_GT(started, 0) << "painting beside when the scene ends";

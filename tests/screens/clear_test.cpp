@@ -1,6 +1,10 @@
 // The clear screen: the reward, the advert bonus, the two progress bars and
 // what leaving it does (next or special stage, play count, gifts, keys).
+#include <chrono>
+#include <thread>
+
 #include "content/art.h"
+#include "content/layer_cache.h"
 #include "data/data_manager.h"
 #include "data/file_io.h"
 #include "tests/screens/screens_fixture.h"
@@ -276,4 +280,39 @@ TEST_F(ClearScreen, WhatTheScreenChangesIsOnDiskAtOnce) {
   ASSERT_TRUE(Tap("ClearPopup/NextObj"));
   EXPECT_EQ(stored().SpecialCount, 0);
   EXPECT_TRUE(Game().IsSpecial());
+}
+
+TEST_F(ClearScreen, TheCardsPicturesArePaintedAheadWhileAStageIsPlayedAndWhatNothingReadGoesWhenTheCardCloses) {
+  Record().GiftCount = 1;  // no gift popup after the clear
+  std::vector<engine::ImagePtr> pending;
+  for (const engine::ImagePtr& img : Screen<CardPicturesAhead>().Pictures())
+    if (img->Pending()) pending.push_back(img);
+  ASSERT_FALSE(pending.empty()) << "the card's frame is painted when first drawn";
+  auto all_in = [&](engine::Image::Ahead state) {
+    return std::all_of(pending.begin(), pending.end(), [state](const auto& img) { return img->AheadState() == state; });
+  };
+  auto play_until_painted = [&] {
+    content::WaitForLayersAhead();
+    Run("frames 40");  // a moment into the stage's play
+    for (int i = 0; i < 2000 && !all_in(engine::Image::Ahead::Painted); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  Run("stage 1");
+  if (!engine::AnyPictureOnScreen()) {  // nothing drew in this process: headless play
+    play_until_painted();
+    EXPECT_TRUE(all_in(engine::Image::Ahead::None)) << "painted ahead for no screen";
+  }
+  engine::Image().MarkOnScreen();  // as a screen showing the game does
+  play_until_painted();
+  ASSERT_TRUE(all_in(engine::Image::Ahead::Painted));
+
+  Run("autoplay");
+  ASSERT_GE(FramesUntilShown("ClearPopup/NextObj"), 0);
+  EXPECT_TRUE(all_in(engine::Image::Ahead::Painted)) << "kept while the card shows";
+  ASSERT_TRUE(Tap("ClearPopup/NextObj"));
+  Run("frames 1");
+  EXPECT_TRUE(all_in(engine::Image::Ahead::None)) << "nothing drew the card here: its pixels went as it closed";
+
+  play_until_painted();  // the next stage
+  EXPECT_TRUE(all_in(engine::Image::Ahead::Painted)) << "painted again for the next card";
 }
