@@ -1,10 +1,13 @@
 #include "engine/renderer.h"
 
+#include <chrono>
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -60,6 +63,12 @@ constexpr float kReduceBelow = 0.95f;
 // source pixels' worth (a plate, about 2 ms); the rest show sampled until a
 // later frame makes them.
 constexpr double kReduceSrcPxAFrame = 640.0 * 640;
+// Pictures of a screen shown soon set painting beside the frames, a frame:
+// a few at a time, not taking turns with each other and the frame for the
+// same cores.
+constexpr int kAheadAFrame = 2;
+// How often a screen shown soon whose textures are all made is walked to keep them.
+constexpr uint64_t kAheadKeepFrames = 30;
 constexpr size_t kKeptReduceBytes = 1u << 20;
 // Pictures at least this big are looked at for an opaque part that hides
 // what is under it (a card, a panel); a hidden draw must lie wholly under one
@@ -214,6 +223,7 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
   Tex& t = textures_[img.uid];
   t.last_used = frame_;
+  t.ahead = making_ahead_;
   if (!t.tex || t.w != img.width || t.h != img.height) {
     if (t.tex) SDL_DestroyTexture(t.tex);
     if (!NewTexture(t, img, img.width, img.height)) {
@@ -280,6 +290,7 @@ const Renderer::Tex* Renderer::ReducedTextureFor(const Image& img, int w, int h)
   px.clear();
   const bool sample = whole && reduced_src_px_ > 0 && reduced_src_px_ + (double)w * h * src_per_px > kReduceSrcPxAFrame;
   if (sample) {
+    if (making_ahead_) return nullptr;  // made whole in a later pass
     if (t.sampled && t.version == img.version) return &t;
     SamplePicture(img, w, h, px);
   }
@@ -440,6 +451,7 @@ bool Renderer::Op::Same(const Op& o) const {
 }
 
 void Renderer::Submit(Op op) {
+  if (making_ahead_) return;
   op.clipped = clipped_;
   op.clip = clip_;
   if (recording_) ops_.push_back(op);
@@ -528,6 +540,10 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
       out_h >= 1) {
     const int tw = (int)std::lround(out_w), th = (int)std::lround(out_h);
     const bool later = pending && !HasTexture(*img, tw, th);
+    if (making_ahead_) {
+      TextureAhead(op, *img, tw, th);
+      return;
+    }
     if (SteadySize(img->uid, tw, th) && (later || WithTexture(op, *img, tw, th))) {
       op.flip = !only_changes_;
       snap(tw, th);
@@ -537,6 +553,10 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
     }
   }
   const bool later = pending && !HasTexture(*img, 0, 0);
+  if (making_ahead_) {
+    if (img) TextureAhead(op, *img, 0, 0);
+    return;
+  }
   if (!img || (!later && !WithTexture(op, *img, 0, 0))) {
     // A turned quad without a picture is drawn as its upright box.
     Submit(op);
@@ -557,6 +577,28 @@ void Renderer::DrawQuad(const Image* img, const Vec2 c[4], Color tint, Rect uv) 
     op.nearest = true;
   Submit(op);
   if (later) unpainted_.push_back({ops_.size() - 1, img, 0, 0});
+}
+
+void Renderer::TextureAhead(Op& op, const Image& img, int w, int h) {
+  if (HasTexture(img, w, h)) {
+    WithTexture(op, img, w, h);  // kept in use
+    return;
+  }
+  ahead_left_ = true;  // the next pass finds it made, or makes it
+  if (img.Pending()) {
+    // Painted beside the frame, a few a frame; its texture comes once it is.
+    // One shown before too: its pixels went once a texture held them.
+    const Image::Ahead ahead = img.AheadState();
+    if (ahead == Image::Ahead::Painting) return;
+    if (ahead == Image::Ahead::None) {
+      if (ahead_started_ < kAheadAFrame) {
+        img.PaintAheadForShow();
+        ++ahead_started_;
+      }
+      return;
+    }
+  }
+  if (!AheadOutOfTime()) WithTexture(op, img, w, h);
 }
 
 bool Renderer::HasTexture(const Image& img, int w, int h) const {
@@ -797,6 +839,10 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
   auto key = std::tuple{text, px, bold, (int)wrap * 4 + (int)align};
   auto it = text_cache_.find(key);
   if (it == text_cache_.end()) {
+    if (making_ahead_) {
+      ahead_left_ = true;  // made now or in a later pass: looked for again
+      if (AheadOutOfTime()) return;
+    }
     TTF_Font* f = Font(px, bold);
     if (!f) return;
     TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
@@ -993,28 +1039,67 @@ void Renderer::DrawUiImage(const UiImage& img, const UiRect& rect, const Node& n
   }
 }
 
-void Renderer::DrawUi(SceneTree& tree) {
-  // A held button sinks onto its lip, label and all.
-  constexpr float kPressDrop = 6;
-  const Node* held = tree.PointerCapture();
+// A held button sinks onto its lip, label and all.
+constexpr float kPressDrop = 6;
+
+void Renderer::DrawUiStep(const UiStep& s, const Node* held) {
   // SDL clip rects are in the logical screen, y down; the walk's are whole pixels.
-  VisitUi(tree, [&](const UiStep& s) {
-    clipped_ = s.clipped;
-    if (s.clipped) {
-      if (s.clip.w <= 0 || s.clip.h <= 0) return;  // masked away whole (and SDL reads an empty clip as none)
-      clip_ = {(int)s.clip.x, kScreenHeight - (int)(s.clip.y + s.clip.h), (int)s.clip.w, (int)s.clip.h};
-    }
-    if (!s.rect) return;
-    Rect d = s.rect->DrawnRect();
-    if (s.held) d.y -= kPressDrop;
-    if (auto* img = s.node.Get<UiImage>(); img && img->enabled && img->color.a > 0)
-      DrawUiImage(*img, *s.rect, s.node, d, s.held && &s.node == held);
-    if (auto* t = s.node.Get<Text>(); t && t->enabled) {
-      Vec2 scale = s.node.LossyScale();
-      DrawText(t->text, d, t->font_size * std::min(scale.x, scale.y), t->color, t->align, t->bold);
-    }
-  });
+  clipped_ = s.clipped;
+  if (s.clipped) {
+    if (s.clip.w <= 0 || s.clip.h <= 0) return;  // masked away whole (and SDL reads an empty clip as none)
+    clip_ = {(int)s.clip.x, kScreenHeight - (int)(s.clip.y + s.clip.h), (int)s.clip.w, (int)s.clip.h};
+  }
+  if (!s.rect) return;
+  Rect d = s.rect->DrawnRect();
+  if (s.held) d.y -= kPressDrop;
+  if (auto* img = s.node.Get<UiImage>(); img && img->enabled && img->color.a > 0)
+    DrawUiImage(*img, *s.rect, s.node, d, s.held && &s.node == held);
+  if (auto* t = s.node.Get<Text>(); t && t->enabled) {
+    Vec2 scale = s.node.LossyScale();
+    DrawText(t->text, d, t->font_size * std::min(scale.x, scale.y), t->color, t->align, t->bold);
+  }
+}
+
+void Renderer::DrawUi(SceneTree& tree) {
+  const Node* held = tree.PointerCapture();
+  VisitUi(tree, [&](const UiStep& s) { DrawUiStep(s, held); });
   clipped_ = false;
+}
+
+bool Renderer::AheadOutOfTime() const {
+  return std::chrono::steady_clock::now().time_since_epoch().count() >= ahead_until_;
+}
+
+void Renderer::MakeAhead(SceneTree& tree, double ms) {
+  std::vector<ShownSoon*> due;
+  // One found all made is walked again only now and then, to keep what it
+  // holds in use (textures idle long enough go).
+  for (ShownSoon* s : tree.Group<ShownSoon>())
+    if (s->Due() && (s->made_frame == 0 || s->made_version != s->version || s->made_frame + kAheadKeepFrames <= frame_))
+      due.push_back(s);
+  if (due.empty()) return;
+  const DrawCounts frame_counts = counts_;
+  making_ahead_ = true;
+  ahead_until_ = (std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms)).time_since_epoch().count();
+  reduced_src_px_ = 0;
+  ahead_started_ = 0;
+  for (ShownSoon* s : due) {
+    ahead_left_ = false;
+    const double up = counts_.uploaded_px;
+    VisitHiddenScreen(s->node(), [&](const UiStep& step) { DrawUiStep(step, nullptr); });
+    // Found all made: nothing waited, and nothing new had to go up.
+    if (!ahead_left_ && counts_.uploaded_px == up) {
+      s->made_version = s->version;
+      s->made_frame = frame_;
+    } else {
+      s->made_frame = 0;
+    }
+  }
+  clipped_ = false;
+  making_ahead_ = false;
+  // What went up counts with the frame just drawn.
+  last_counts_.uploaded_px += counts_.uploaded_px - frame_counts.uploaded_px;
+  counts_ = frame_counts;
 }
 
 namespace {
@@ -1388,7 +1473,8 @@ bool Renderer::DrawScene(SceneTree& tree) {
   for (const auto& [key, t] : reduced_) {
     if (t.last_used != frame_) continue;
     auto it = textures_.find(std::get<0>(key));
-    if (it == textures_.end() || it->second.last_used == frame_) continue;
+    // One made for a screen shown soon waits for it.
+    if (it == textures_.end() || it->second.last_used == frame_ || it->second.ahead) continue;
     SDL_DestroyTexture(it->second.tex);
     textures_.erase(it);
   }

@@ -26,6 +26,7 @@ class Node;
 class UiImage;
 class UiRect;
 class SpriteRenderer;
+struct UiStep;
 enum class TextAlign;
 
 // What one frame asked the GPU to draw, the clear aside: draw calls, and the
@@ -99,6 +100,14 @@ class Renderer {
   const std::vector<SDL_Rect>& ChangedRects() const { return changed_; }
   bool ChangedWhole() const { return changed_whole_; }
 
+  // In the time left after a frame (`ms` at most, bar the picture or label
+  // already begun): what the screens marked ShownSoon and due would draw in
+  // their first frame, made now so that frame finds it made: their pictures
+  // painted on other threads (a few at a time), then their textures at the
+  // size shown, and their labels. Nothing is drawn; what was made is kept
+  // by the use, each frame the screen stays due.
+  void MakeAhead(SceneTree& tree, double ms);
+
   // Primitives in screen pixels (origin bottom-left, y up).
   void FillRect(Rect r, Color c);
   void DrawImage(const Image& img, Rect dst, Color tint, Rect uv = {0, 0, 1, 1});
@@ -117,6 +126,7 @@ class Renderer {
     int w = 0, h = 0;
     uint64_t last_used = 0;
     bool sampled = false;  // a picture made smaller: sampled, until there is time to average it
+    bool ahead = false;    // whole, for a screen shown soon (MakeAhead), not drawn since
     uint64_t serial = 0;   // changes whenever what it holds does
     IntRect opaque;        // texels all opaque (OpaqueRect), in its own rows
     // This frame's updates: the texels they changed (its own rows), and what
@@ -170,6 +180,9 @@ class Renderer {
   // Whether `img` is up at that size (0: whole) as it is now: a picture that
   // gave up its pixels then needs none.
   bool HasTexture(const Image& img, int w, int h) const;
+  // MakeAhead's part of a draw: `img`'s texture for `op` kept in use, or
+  // made (painted beside first, or here when it cannot be) as time allows.
+  void TextureAhead(Op& op, const Image& img, int w, int h);
   // Paints the frame's pictures that were not painted yet, side by side,
   // and puts their textures in the draws that wait for them.
   void PaintUnpainted();
@@ -205,6 +218,7 @@ class Renderer {
   // date with the parts of them that changed.
   const Image* Flattened(const std::vector<const SpriteRenderer*>& sprites);
   void DrawUi(SceneTree& tree);
+  void DrawUiStep(const UiStep& s, const Node* held);
   void DrawUiImage(const UiImage& img, const UiRect& rect, const Node& node, Rect d, bool held);
   // Inside a frame: kept for its end. Else: drawn at once.
   void Submit(Op op);
@@ -260,6 +274,13 @@ class Renderer {
   std::vector<uint8_t> flip_buf_;  // rows turned top first on their way up
 
   bool recording_ = false;
+  // Inside MakeAhead: draws make their textures and labels, but nothing is
+  // drawn; until `ahead_until_` (steady clock ns).
+  bool making_ahead_ = false;
+  int64_t ahead_until_ = 0;
+  int ahead_started_ = 0;  // pictures set painting on other threads this frame
+  bool ahead_left_ = false;  // the pass made or left something: not all made yet
+  bool AheadOutOfTime() const;
   struct Unpainted {
     size_t op;  // in ops_
     const Image* img;

@@ -102,3 +102,16 @@ void GridLayout::Apply() {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void ShownSoon::Created() { tree().JoinGroup(*this); }
+void ShownSoon::OnDestroy() { tree().LeaveGroup(*this); }
+
+bool ShownSoon::Due() const {
+  const Node* parent = node().Parent();
+  return ready && !node().ActiveSelf() && (!parent || parent->ActiveInHierarchy()) && opener &&
+         opener->ActiveInHierarchy();
+}
+
+}  // namespace engine

@@ -121,6 +121,25 @@ class ScreenTag : public ComponentOf<ScreenTag> {
   std::string name;
 };
 
+// A hidden screen that a press of `opener` shows: while the opener shows
+// and `ready` is set (by the game, once nothing it needs first is being
+// made), the window makes what the screen's first frame would draw a little
+// each frame, beside it: its pictures painted on other threads, its labels
+// and textures in the time left after a frame. Opened, it draws from those.
+class ShownSoon : public ComponentOf<ShownSoon> {
+ public:
+  NodeRef opener;
+  bool ready = false;
+  // Bumped by whoever changes what the screen will show while it waits.
+  uint64_t version = 0;
+  // The window's: the version last found all made, and the frame then (0: not yet).
+  uint64_t made_version = 0, made_frame = 0;
+  void Created() override;
+  void OnDestroy() override;
+  // Whether the screen may be opened now, so is worth making ahead.
+  bool Due() const;
+};
+
 // Screen size and density; the headless screen is a 1080 x 1920 phone at 480 dpi.
 struct ScreenInfo {
   int width = kScreenWidth;

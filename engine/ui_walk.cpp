@@ -26,37 +26,57 @@ Rect WholePixels(Rect r) {
 
 Rect SeenPart(const UiStep& step, Rect r) { return step.clipped ? Overlap(r, step.clip) : r; }
 
+namespace {
+struct Entry {
+  Node* node;
+  Rect clip;
+  bool clipped;
+  bool held;
+};
+
+// Depth first from `start`, which is visited even when hidden if `start_shown`.
+void Walk(Node& start, Rect clip, bool clipped, const Node* held, bool start_shown,
+          const std::function<void(const UiStep&)>& visit) {
+  std::vector<Entry> stack;
+  stack.push_back({&start, clip, clipped, false});
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
+    Node& n = *e.node;
+    if (!n.ActiveSelf() && !(start_shown && &n == &start)) continue;
+    const UiRect* rect = n.Get<UiRect>();
+    e.held = e.held || &n == held;
+    visit(UiStep{n, rect, e.clip, e.clipped, e.held});
+    if (rect && n.Get<RectMask>()) {
+      Rect mask = WholePixels(rect->DrawnRect());
+      e.clip = e.clipped ? Overlap(mask, e.clip) : mask;
+      e.clipped = true;
+    }
+    for (auto it = n.Children().rbegin(); it != n.Children().rend(); ++it) stack.push_back({*it, e.clip, e.clipped, e.held});
+  }
+}
+}  // namespace
+
 void VisitUi(SceneTree& tree, const std::function<void(const UiStep&)>& visit) {
   auto canvases = tree.Root().GetInChildren<Canvas>();
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
   const Node* held = tree.PointerCapture();
   if (held && !held->Get<Button>()) held = nullptr;
-  struct Entry {
-    Node* node;
-    Rect clip;
-    bool clipped;
-    bool held;
-  };
-  std::vector<Entry> stack;
-  for (Canvas* cv : canvases) {
-    stack.push_back({&cv->node(), {}, false, false});
-    while (!stack.empty()) {
-      Entry e = stack.back();
-      stack.pop_back();
-      Node& n = *e.node;
-      if (!n.ActiveSelf()) continue;
-      const UiRect* rect = n.Get<UiRect>();
-      e.held = e.held || &n == held;
-      visit(UiStep{n, rect, e.clip, e.clipped, e.held});
-      if (rect && n.Get<RectMask>()) {
-        Rect mask = WholePixels(rect->DrawnRect());
-        e.clip = e.clipped ? Overlap(mask, e.clip) : mask;
-        e.clipped = true;
-      }
-      for (auto it = n.Children().rbegin(); it != n.Children().rend(); ++it) stack.push_back({*it, e.clip, e.clipped, e.held});
+  for (Canvas* cv : canvases) Walk(cv->node(), {}, false, held, false, visit);
+}
+
+void VisitHiddenScreen(Node& screen, const std::function<void(const UiStep&)>& visit) {
+  // The masks above it cut it as they would cut it shown.
+  Rect clip;
+  bool clipped = false;
+  for (Node* p = screen.Parent(); p; p = p->Parent())
+    if (const UiRect* r = p->Get<UiRect>(); r && p->Get<RectMask>()) {
+      Rect mask = WholePixels(r->DrawnRect());
+      clip = clipped ? Overlap(mask, clip) : mask;
+      clipped = true;
     }
-  }
+  Walk(screen, clip, clipped, nullptr, true, visit);
 }
 
 }  // namespace engine

@@ -28,6 +28,10 @@ struct UiStep {
 
 void VisitUi(SceneTree& tree, const std::function<void(const UiStep&)>& visit);
 
+// The same walk of one hidden screen, as it would be drawn if shown now:
+// `screen` counts as shown, what is hidden under it does not; nothing held.
+void VisitHiddenScreen(Node& screen, const std::function<void(const UiStep&)>& visit);
+
 // The part of `r` seen through `step`'s masks (r itself when unclipped).
 Rect SeenPart(const UiStep& step, Rect r);
 

@@ -303,6 +303,10 @@ class FrameStats {
   double spent_ = 0, slowest_ = 0;
 };
 
+// Time a frame gives to making ahead what a screen shown soon draws, at
+// most, and at least what it leaves of the frame's time.
+constexpr double kAheadMs = 3, kAheadMarginMs = 6;
+
 // One window frame at a time: input, the game, drawing, pacing.
 class FrameLoop {
  public:
@@ -339,6 +343,10 @@ class FrameLoop {
     if (!running_) SaveScreenshot();
     if (drew) Present();
     const Uint64 presented = SDL_GetPerformanceCounter();
+    // A frame takes about a millisecond of its sixteen: in what is left,
+    // well before the next, what a press may show next.
+    const double left_ms = (1.0 / 62 - Seconds(presented - now)) * 1000 - kAheadMarginMs;
+    if (left_ms >= 0.5) renderer_.MakeAhead(tree_, std::min(kAheadMs, left_ms));
     game_ms_ = Seconds(ran - now) * 1000;
     draw_ms_ = Seconds(drawn - ran) * 1000;
     present_ms_ = Seconds(presented - drawn) * 1000;

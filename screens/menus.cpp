@@ -167,6 +167,7 @@ ChooseSkin_Needle& BuildSkinShop(Node& popups, GameSystem& game, const content::
   Node& root = ScreenRoot(popups, "ChooseSkin_Needle");
   Node& card = Card(root, kMenuCard);
   auto& shop = root.Add<ChooseSkin_Needle>();
+  root.Add<ShownSoon>();  // its opener is set with the play screen's controls
   BuildShopHeader(card, shop, art);
   BuildShopTabs(card, shop, art);
 
@@ -296,6 +297,13 @@ void BuildOpeners(GameSystem& game, ChooseSkin_Needle& shop, SelectPopup& stages
   auto& shop_btn = opener("ShopBtn", "SHOP", -385, ShopIcon());
   OnPress(shop_btn, shop, [](ChooseSkin_Needle& s) { s.Open(); });
   shop.RedDotMain = &Hidden(Picture(shop_btn.node(), "RedDotMain", art.red_dot, {122, 48}, {50, 50}).node());
+  // Opened from here at the first press: its pictures, labels and textures made while the button shows.
+  if (auto* soon = shop.node().Get<ShownSoon>()) {
+    soon->opener = &shop_btn.node();
+    auto& ahead = shop_btn.node().Add<SkinShopAhead>();
+    ahead.shop = &shop;
+    ahead.soon = soon;
+  }
   auto& stage_btn = opener("StageBtn", "STAGES", 385, StagesIcon());
   OnPress(stage_btn, stages, [](SelectPopup& s) { s.Show(); });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "content/layer_cache.h"
 #include "data/data_manager.h"
 #include "game/ads_hooks.h"
 #include "game/game_system.h"
@@ -175,6 +176,16 @@ void ChooseSkin_Needle::FitPages(Skin kind) {
 }
 
 void ChooseSkin_Needle::Open() {
+  if (!GameSystem::Instance()) return;
+  SetUp();
+  node().SetActive(true);
+}
+
+void ChooseSkin_Needle::Prepare() {
+  if (!node().ActiveSelf()) SetUp();
+}
+
+void ChooseSkin_Needle::SetUp() {
   GameSystem* g = GameSystem::Instance();
   if (!g) return;
   SetUpCells(Skin::Needle);
@@ -211,7 +222,6 @@ void ChooseSkin_Needle::Open() {
   Show(GemRedDot, g->Data.Gem >= price_);
   UseGemText->text = std::to_string(price_);
   ShowKeyRow(KeyImages, g->Data.Key, Key_On, Key_Off);
-  node().SetActive(true);
 }
 
 // Each grant rebuilds the shop and shows the plate tab.
@@ -281,4 +291,22 @@ void ChooseSkin_Needle::UpdateRedDot() {
   Show(RedDotPlate, plate);
   Show(RedDotTimer, timer);
   Show(RedDotMain, needle || plate || timer);
+}
+
+// ---------------------------------------------------------------- made ahead
+
+void SkinShopAhead::Update() {
+  ChooseSkin_Needle* s = shop.get();
+  ShownSoon* n = soon.get();
+  if (!s || !n) return;
+  // Open, or a stage's pictures still being painted (those come first):
+  // set up afresh once it is closed and they are done.
+  if (s->node().ActiveSelf() || !content::LayersAheadPainted()) {
+    n->ready = false;
+    return;
+  }
+  if (n->ready) return;
+  s->Prepare();
+  ++n->version;
+  n->ready = true;
 }

@@ -72,6 +72,9 @@ class ChooseSkin_Needle : public engine::ComponentOf<ChooseSkin_Needle, SkinShop
   static constexpr int LastGemPlate = 8;  // plates 0..8 sell for gems, 9.. come by advert
 
   void Open();
+  // Sets the hidden shop up as Open would show it now, so that what it
+  // draws can be made before it opens; Open sets it up again. Nothing while shown.
+  void Prepare();
   void SettingNeedle();
   void SettingPlate();
   void SettingTimer();
@@ -90,6 +93,7 @@ class ChooseSkin_Needle : public engine::ComponentOf<ChooseSkin_Needle, SkinShop
 
  private:
   void SettingSkin(Skin _skin);
+  void SetUp();
   void SwitchTo(Skin kind);
   void SetUpCells(Skin kind);
   void FitPages(Skin kind);
@@ -99,4 +103,14 @@ class ChooseSkin_Needle : public engine::ComponentOf<ChooseSkin_Needle, SkinShop
   Skin skin = Skin::Needle;
   std::vector<int> GemLastPlate, AdsLastPlate;
   int price_ = 0;
+};
+
+// On the control that opens the shop: once the stage on show has its
+// pictures, the hidden shop is set up as it would open and marked due, so
+// the window makes what it draws beside the frames until it is opened.
+class SkinShopAhead : public engine::ComponentOf<SkinShopAhead> {
+ public:
+  engine::Ref<ChooseSkin_Needle> shop;
+  engine::Ref<engine::ShownSoon> soon;
+  void Update() override;
 };

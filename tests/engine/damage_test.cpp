@@ -26,21 +26,8 @@ namespace {
 
 // A surface of w x h pixels showing the game's screen, as the window does
 // (540 x 960: half its size; wider: letterboxed).
-struct Surface {
-  SDL_Surface* s;
-  SDL_Renderer* r;
-  Surface(int w, int h)
-      : s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888)),
-        r(s ? SDL_CreateSoftwareRenderer(s) : nullptr) {
-    if (r) SDL_RenderSetLogicalSize(r, kScreenWidth, kScreenHeight);
-  }
-  Surface(const Surface&) = delete;
-  Surface& operator=(const Surface&) = delete;
-  ~Surface() {
-    if (r) SDL_DestroyRenderer(r);
-    if (s) SDL_FreeSurface(s);
-  }
-  uint32_t At(int x, int y) const { return ((const uint32_t*)((const uint8_t*)s->pixels + (size_t)y * s->pitch))[x] & 0xffffff; }
+struct Surface : WindowSurface {
+  Surface(int w, int h) : WindowSurface(w, h) {}
   void Fill(uint32_t rgb) {
     SDL_SetClipRect(s, nullptr);  // the renderer leaves its last clip on the surface
     SDL_FillRect(s, nullptr, rgb);

@@ -24,6 +24,32 @@ struct SoftwareScreen {
   const uint8_t* At(int x, int y) const { return (const uint8_t*)s->pixels + (size_t)y * s->pitch + x * 4; }
 };
 
+// The window's own surface as the software window draws it: half the
+// game's size (540 x 960) unless told, RGB.
+struct WindowSurface {
+  SDL_Surface* s;
+  SDL_Renderer* r;
+  explicit WindowSurface(int w = 540, int h = 960)
+      : s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888)), r(s ? SDL_CreateSoftwareRenderer(s) : nullptr) {
+    if (r) SDL_RenderSetLogicalSize(r, kScreenWidth, kScreenHeight);
+  }
+  WindowSurface(const WindowSurface&) = delete;
+  WindowSurface& operator=(const WindowSurface&) = delete;
+  ~WindowSurface() {
+    if (r) SDL_DestroyRenderer(r);
+    if (s) SDL_FreeSurface(s);
+  }
+  uint32_t At(int x, int y) const { return ((const uint32_t*)((const uint8_t*)s->pixels + (size_t)y * s->pitch))[x] & 0xffffff; }
+};
+
+// How many pixels two surfaces of one size differ in.
+inline int DifferentPixels(const WindowSurface& a, const WindowSurface& b) {
+  int n = 0;
+  for (int y = 0; y < a.s->h; ++y)
+    for (int x = 0; x < a.s->w; ++x) n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+
 // Colour and alpha that vary over the picture, so a misplaced or stale texel shows.
 inline ImagePtr Pattern(int w, int h, int seed, bool opaque) {
   auto img = std::make_shared<Image>(w, h);
