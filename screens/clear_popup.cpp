@@ -44,6 +44,7 @@ void CardPicturesAhead::Add(Node& card, const std::vector<Sprite>& also) {
   };
   for (const UiImage* i : card.GetInChildren<UiImage>(true)) add(i->sprite.image);
   for (const Sprite& s : also) add(s.image);
+  if (ShownSoon* soon = card.Get<ShownSoon>()) soon_.emplace_back(soon);
 }
 
 void CardPicturesAhead::Update() {
@@ -61,12 +62,24 @@ void CardPicturesAhead::Update() {
   // nothing is drawn.
   GameSystem* g = GameSystem::Instance();
   const Dalgona* candy = g ? g->LiveDalgona() : nullptr;
-  if (!candy) return;
-  if (candy->serial() != candy_) candy_ = candy->serial(), frames_ = 0;
+  if (!candy || candy->serial() != candy_) {
+    // Due while this candy is played, once it has settled.
+    for (const auto& soon : soon_)
+      if (ShownSoon* s = soon.get()) s->opener = candy ? &candy->node() : nullptr, s->ready = false;
+    if (!candy) return;
+    candy_ = candy->serial(), frames_ = 0;
+  }
   if (++frames_ < kSettleFrames || candy_ == painted_for_ || !content::LayersAheadPainted() || !AnyPictureOnScreen())
     return;
   painted_for_ = candy_;
   for (const ImagePtr& img : pictures_) img->PaintAheadForShow();
+  if (ClearPopup* c = clear.get()) c->ShowStageAhead();
+  for (const auto& soon : soon_)
+    if (ShownSoon* s = soon.get()) s->ready = true, ++s->version;
+}
+
+void ClearPopup::ShowStageAhead() {
+  if (GameSystem* g = GameSystem::Instance()) LEVELTEXT->text = "LEVEL " + std::to_string(g->Index + 1);
 }
 
 void ClearPopup::CheckWiring() const {
@@ -101,7 +114,7 @@ void ClearPopup::Open(int _Star) {
   for (size_t i = 0; i < StarImages.size(); ++i)
     StarImages[i]->sprite = (int)i < Star ? StarOn : StarOff;
   const int reward = Reward(Star);
-  LEVELTEXT->text = "LEVEL " + std::to_string(g->Index + 1);
+  ShowStageAhead();
 
   AdsBtn->RemoveAllListeners();
   AdsBtn->AddListener([reward, btn = AdsBtn] {

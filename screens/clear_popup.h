@@ -35,6 +35,9 @@ class ClearPopup : public engine::ComponentOf<ClearPopup, ClearPopupApi> {
 
   void Open(int _Star) override;
   void CloseBtn();
+  // What the card will show of the stage now played, set ahead of Open
+  // (the same as Open sets), so what is made ahead of its show matches it.
+  void ShowStageAhead();
   // What its builder wires, checked once the screens are built.
   void CheckWiring() const;
 
@@ -48,11 +51,14 @@ class ClearPopup : public engine::ComponentOf<ClearPopup, ClearPopupApi> {
 
 // The result cards' pictures (their frame, stars, icons: nothing that
 // depends on the result) are painted beside the frame while a stage is
-// played, once the stage's own painters are done, so a card's first frame
-// paints none of them. Pixels a card did not read (it drew from textures
-// still up) go when it closes.
+// played, once the stage's own painters are done, and a card marked shown
+// soon is then due: the window makes its textures and labels in the time
+// left after frames. A card's first frame then paints and makes little.
+// Pixels a card did not read (it drew from textures still up) go when it
+// closes.
 class CardPicturesAhead : public engine::ComponentOf<CardPicturesAhead> {
  public:
+  engine::Ref<ClearPopup> clear;
   // A card and every picture it may show.
   void Add(engine::Node& card, const std::vector<engine::Sprite>& also = {});
   void Update() override;
@@ -60,6 +66,7 @@ class CardPicturesAhead : public engine::ComponentOf<CardPicturesAhead> {
 
  private:
   std::vector<engine::NodeRef> cards_;
+  std::vector<engine::Ref<engine::ShownSoon>> soon_;
   std::vector<engine::ImagePtr> pictures_;
   static constexpr int kSettleFrames = 30;
   uint64_t candy_ = 0, painted_for_ = 0;  // the candy played, and the one they were last painted ahead for

@@ -273,7 +273,11 @@ Screens BuildScreens(GameSystem& game, Node& popups, const content::Art& art, co
   s.new_plate = &BuildNewPlate(popups);
   s.new_item = &BuildNewItem(popups);
   BuildBonusOpener(opener_slot, *s.bonus);
+  // The result cards' first frames draw from what was made while the stage was played.
+  s.clear->node().Add<ShownSoon>();
+  s.fail->node().Add<ShownSoon>();
   auto& ahead = popups.Add<CardPicturesAhead>();
+  ahead.clear = s.clear;
   ahead.Add(s.clear->node(), {s.clear->StarOn, s.clear->StarOff});
   ahead.Add(s.fail->node());
   s.clear->NewPlatePopup = s.new_plate;

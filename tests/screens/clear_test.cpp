@@ -302,16 +302,23 @@ TEST_F(ClearScreen, TheCardsPicturesArePaintedAheadWhileAStageIsPlayedAndWhatNot
     play_until_painted();
     EXPECT_TRUE(all_in(engine::Image::Ahead::None)) << "painted ahead for no screen";
   }
+  engine::ShownSoon* soon = Screen<ClearPopup>().node().Get<engine::ShownSoon>();
+  ASSERT_NE(soon, nullptr);
+  EXPECT_FALSE(soon->Due()) << "nothing is made ahead for no screen";
   engine::Image().MarkOnScreen();  // as a screen showing the game does
   play_until_painted();
   ASSERT_TRUE(all_in(engine::Image::Ahead::Painted));
+  EXPECT_TRUE(soon->Due()) << "the window makes its textures and labels meanwhile";
+  EXPECT_TRUE(Screen<FailPopup>().node().Get<engine::ShownSoon>()->Due());
 
   Run("autoplay");
   ASSERT_GE(FramesUntilShown("ClearPopup/NextObj"), 0);
   EXPECT_TRUE(all_in(engine::Image::Ahead::Painted)) << "kept while the card shows";
+  EXPECT_FALSE(soon->Due());
   ASSERT_TRUE(Tap("ClearPopup/NextObj"));
   Run("frames 1");
   EXPECT_TRUE(all_in(engine::Image::Ahead::None)) << "nothing drew the card here: its pixels went as it closed";
+  EXPECT_FALSE(soon->Due()) << "the next stage has not settled yet";
 
   play_until_painted();  // the next stage
   EXPECT_TRUE(all_in(engine::Image::Ahead::Painted)) << "painted again for the next card";
