@@ -69,6 +69,11 @@ constexpr double kReduceSrcPxAFrame = 640.0 * 640;
 constexpr int kAheadAFrame = 2;
 // How often a screen shown soon whose textures are all made is walked to keep them.
 constexpr uint64_t kAheadKeepFrames = 30;
+// What such a walk holds stays out of the idle textures' budget this long: a
+// few walks may be missed on a busy frame. Several screens shown soon would
+// otherwise push each other's textures (and the next screen's) out of that
+// budget and make them again at every walk.
+constexpr uint64_t kAheadHeldFrames = 3 * kAheadKeepFrames;
 constexpr size_t kKeptReduceBytes = 1u << 20;
 // Pictures at least this big are looked at for an opaque part that hides
 // what is under it (a card, a panel); a hidden draw must lie wholly under one
@@ -82,11 +87,20 @@ SDL_Color ToSdl(Color c) {
 }
 SDL_FPoint ToSdl(Vec2 p) { return {p.x, (float)kScreenHeight - p.y}; }
 
-// Drops the entries last used before frame `cutoff`, and their textures.
+template <class T>
+bool HeldAhead(const T& t, uint64_t frame) {
+  if constexpr (requires { t.held_until; })
+    return t.held_until > frame;
+  else
+    return false;
+}
+
+// Drops the entries last used before frame `cutoff`, and their textures,
+// but none a screen shown soon holds at `frame`.
 template <class Cache>
-void EvictUnused(Cache& cache, uint64_t cutoff) {
+void EvictUnused(Cache& cache, uint64_t cutoff, uint64_t frame) {
   for (auto it = cache.begin(); it != cache.end();) {
-    if (it->second.last_used >= cutoff) {
+    if (it->second.last_used >= cutoff || HeldAhead(it->second, frame)) {
       ++it;
       continue;
     }
@@ -209,9 +223,15 @@ bool Renderer::NewTexture(Tex& t, const Image& img, int w, int h) {
   return true;
 }
 
+template <class T>
+void Renderer::Use(T& t) {
+  t.last_used = frame_;
+  if (making_ahead_) t.held_until = frame_ + kAheadHeldFrames;
+}
+
 Renderer::Tex* Renderer::ShownSizeTexture(const Image& img, int w, int h) {
   Tex& t = reduced_[{img.uid, w, h}];
-  t.last_used = frame_;
+  Use(t);
   if (!t.tex && !NewTexture(t, img, w, h)) {
     reduced_.erase({img.uid, w, h});
     return nullptr;
@@ -222,7 +242,7 @@ Renderer::Tex* Renderer::ShownSizeTexture(const Image& img, int w, int h) {
 const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
   Tex& t = textures_[img.uid];
-  t.last_used = frame_;
+  Use(t);
   t.ahead = making_ahead_;
   if (!t.tex || t.w != img.width || t.h != img.height) {
     if (t.tex) SDL_DestroyTexture(t.tex);
@@ -857,7 +877,7 @@ void Renderer::DrawText(const std::string& text, Rect box, float size, Color c, 
     if (!t) return;
     it = text_cache_.emplace(key, tt).first;
   }
-  it->second.last_used = frame_;
+  Use(it->second);
   float w = (float)it->second.w / scale, h = (float)it->second.h / scale;
   float x = align == TextAlign::Left ? box.x : align == TextAlign::Right ? box.x + box.w - w : box.x + (box.w - w) / 2;
   float y_top = (float)kScreenHeight - (box.y + box.h) + (box.h - h) / 2;
@@ -1480,11 +1500,11 @@ bool Renderer::DrawScene(SceneTree& tree) {
   }
   // Textures are let go once nothing drew them for a while.
   const uint64_t idle = IdleCutoff();
-  EvictUnused(textures_, idle);
-  EvictUnused(reduced_, idle);
-  EvictUnused(text_cache_, idle);
-  EvictUnused(stacks_, frame_ > kEvictAfterFrames ? frame_ - kEvictAfterFrames : 0);
-  EvictUnused(sizes_, frame_ > 1 ? frame_ - 1 : 0);
+  EvictUnused(textures_, idle, frame_);
+  EvictUnused(reduced_, idle, frame_);
+  EvictUnused(text_cache_, idle, frame_);
+  EvictUnused(stacks_, frame_ > kEvictAfterFrames ? frame_ - kEvictAfterFrames : 0, frame_);
+  EvictUnused(sizes_, frame_ > 1 ? frame_ - 1 : 0, frame_);
   return drawn;
 }
 
@@ -1521,7 +1541,7 @@ uint64_t Renderer::IdleCutoff() const {
   std::vector<std::pair<uint64_t, double>> idle;  // last used, bytes
   auto add = [&](const auto& cache) {
     for (const auto& [key, t] : cache)
-      if (t.last_used < frame_) idle.push_back({t.last_used, 4.0 * t.w * t.h});
+      if (t.last_used < frame_ && !HeldAhead(t, frame_)) idle.push_back({t.last_used, 4.0 * t.w * t.h});
   };
   add(textures_);
   add(reduced_);

@@ -127,6 +127,7 @@ class Renderer {
     uint64_t last_used = 0;
     bool sampled = false;  // a picture made smaller: sampled, until there is time to average it
     bool ahead = false;    // whole, for a screen shown soon (MakeAhead), not drawn since
+    uint64_t held_until = 0;  // a screen shown soon holds it: not idle before this frame
     uint64_t serial = 0;   // changes whenever what it holds does
     IntRect opaque;        // texels all opaque (OpaqueRect), in its own rows
     // This frame's updates: the texels they changed (its own rows), and what
@@ -208,6 +209,10 @@ class Renderer {
   TTF_Font* Font(int px, bool bold);
   // The frame before which textures nothing drew since are let go.
   uint64_t IdleCutoff() const;
+  // Marks a texture used this frame, and held for a screen shown soon when
+  // made or kept by MakeAhead.
+  template <class T>
+  void Use(T& t);
   // Drops the textures made of the picture `uid`, which is gone.
   void Forget(uint64_t uid);
   // Drops what is made of pictures gone since the last call: their
@@ -252,6 +257,7 @@ class Renderer {
     int w, h;
     uint64_t last_used;
     uint64_t serial;
+    uint64_t held_until = 0;  // as Tex::held_until
   };
   std::map<std::tuple<std::string, int, bool, int>, TextTex> text_cache_;
   uint64_t text_serial_ = 0;

@@ -196,3 +196,53 @@ TEST(MadeAhead, AScreenNeverOpenedLetsItsPicturesGo) {
   }
   for (size_t i = 0; i < gone.size(); ++i) EXPECT_TRUE(gone[i].expired()) << "picture " << i << " is still held";
 }
+
+TEST(MadeAhead, ScreensShownSoonKeepWhatTheyMadeThoughItIsMoreThanTheIdleTexturesKept) {
+  // Three waiting cards, each a whole screen's picture at its shown size:
+  // together more than the textures kept idle, so only being held by their
+  // screens keeps them made between the walks that keep them.
+  SceneTree tree;
+  tree.CreateNode("Camera").Add<Camera>();
+  Node& canvas = tree.CreateNode("Canvas");
+  canvas.Add<Canvas>();
+  canvas.Add<UiRect>().Fill();
+  Node& opener = Area(canvas, "Opener", {0, -800}, {300, 120});
+  Picture(opener, "Face", Sprite{Pattern(60, 24, 5, true)}, {0, 0}, {300, 120}).preserve_aspect = false;
+  std::vector<ShownSoon*> soon;
+  for (int i = 0; i < 3; ++i) {
+    Node& card = Area(canvas, "Card" + std::to_string(i), {0, 0}, {(float)kScreenWidth, (float)kScreenHeight});
+    ShownSoon& s = card.Add<ShownSoon>();
+    s.opener = &opener;
+    s.ready = true;
+    soon.push_back(&s);
+    Picture(card, "Back", Sprite{Image::PaintedWhenDrawn(540, 960, Painter(10 + i, 0))}, {0, 0},
+            {(float)kScreenWidth, (float)kScreenHeight})
+        .preserve_aspect = false;
+    card.SetActive(false);
+  }
+  tree.RunFrame(1 / 60.0);
+  WindowSurface out;
+  ASSERT_TRUE(out.r) << SDL_GetError();
+  Renderer r(out.r);
+  r.DrawOnlyChanges(true);
+  auto frame = [&] {
+    tree.RunFrame(1 / 60.0);
+    r.DrawScene(tree);
+    r.MakeAhead(tree, 3);
+    return r.Counts().uploaded_px;
+  };
+  auto all_made = [&] {
+    for (ShownSoon* s : soon)
+      if (s->made_frame == 0) return false;
+    return true;
+  };
+  for (int i = 0; i < 2000 && !all_made(); ++i) {
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(all_made()) << "the cards were never found all made";
+  double again = 0;
+  for (int i = 0; i < 200; ++i) again += frame();  // several walks of each
+  EXPECT_EQ(again, 0) << "texels made again for screens already made";
+  for (ShownSoon* s : soon) EXPECT_NE(s->made_frame, 0u);
+}
