@@ -20,7 +20,8 @@ namespace {
 // 1.1 MB). Beyond kStages, the least recently used goes.
 constexpr size_t kStages = 2;
 #ifndef __EMSCRIPTEN__
-// A stage's layers are painted side by side: its three pictures at once.
+// Up to three painters: the first stages' layers, asked for before any
+// painter sleeps, are painted side by side; later ones by the one woken (WakeOne).
 constexpr size_t kPainters = 3;
 #endif
 

@@ -300,14 +300,16 @@ Image::Ahead Image::AheadState() const {
 }
 
 void Image::StartAhead() const {
+#ifdef __EMSCRIPTEN__
+  return;  // the page's one thread paints it when it is read: nothing is under way
+#else
   if (!paint_later_ || ahead_) return;
   ahead_ = std::make_shared<AheadPainting>();
   ahead_->paint = paint_later_;
   ahead_->w = width;
   ahead_->h = height;
-#ifndef __EMSCRIPTEN__
   ThePainter().Add(ahead_);
-#endif  // the page's one thread paints it when it is read
+#endif
 }
 
 void Image::PaintPending() const {

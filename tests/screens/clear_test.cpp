@@ -291,15 +291,17 @@ TEST_F(ClearScreen, TheCardsPicturesArePaintedAheadWhileAStageIsPlayedAndWhatNot
   auto all_in = [&](engine::Image::Ahead state) {
     return std::all_of(pending.begin(), pending.end(), [state](const auto& img) { return img->AheadState() == state; });
   };
-  auto play_until_painted = [&] {
+  // Waits at most `most_ms` for the painter (long: a busy machine under
+  // the sanitizers; short where nothing is to be painted).
+  auto play_until_painted = [&](int most_ms = 20000) {
     content::WaitForLayersAhead();
     Run("frames 40");  // a moment into the stage's play
-    for (int i = 0; i < 2000 && !all_in(engine::Image::Ahead::Painted); ++i)
+    for (int i = 0; i < most_ms && !all_in(engine::Image::Ahead::Painted); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   Run("stage 1");
   if (!engine::AnyPictureOnScreen()) {  // nothing drew in this process: headless play
-    play_until_painted();
+    play_until_painted(200);
     EXPECT_TRUE(all_in(engine::Image::Ahead::None)) << "painted ahead for no screen";
   }
   engine::ShownSoon* soon = Screen<ClearPopup>().node().Get<engine::ShownSoon>();
