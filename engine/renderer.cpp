@@ -1,7 +1,5 @@
 #include "engine/renderer.h"
 
-#include <chrono>
-
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -243,7 +241,6 @@ const Renderer::Tex* Renderer::TextureFor(const Image& img) {
   if (img.width <= 0 || img.height <= 0) return nullptr;
   Tex& t = textures_[img.uid];
   Use(t);
-  t.ahead = making_ahead_;
   if (!t.tex || t.w != img.width || t.h != img.height) {
     if (t.tex) SDL_DestroyTexture(t.tex);
     if (!NewTexture(t, img, img.width, img.height)) {
@@ -1494,7 +1491,7 @@ bool Renderer::DrawScene(SceneTree& tree) {
     if (t.last_used != frame_) continue;
     auto it = textures_.find(std::get<0>(key));
     // One made for a screen shown soon waits for it.
-    if (it == textures_.end() || it->second.last_used == frame_ || it->second.ahead) continue;
+    if (it == textures_.end() || it->second.last_used == frame_ || HeldAhead(it->second, frame_)) continue;
     SDL_DestroyTexture(it->second.tex);
     textures_.erase(it);
   }

@@ -126,7 +126,6 @@ class Renderer {
     int w = 0, h = 0;
     uint64_t last_used = 0;
     bool sampled = false;  // a picture made smaller: sampled, until there is time to average it
-    bool ahead = false;    // whole, for a screen shown soon (MakeAhead), not drawn since
     uint64_t held_until = 0;  // a screen shown soon holds it: not idle before this frame
     uint64_t serial = 0;   // changes whenever what it holds does
     IntRect opaque;        // texels all opaque (OpaqueRect), in its own rows

@@ -101,9 +101,6 @@ void GridLayout::Apply() {
   }
 }
 
-}  // namespace engine
-
-namespace engine {
 
 void ShownSoon::Created() { tree().JoinGroup(*this); }
 void ShownSoon::OnDestroy() { tree().LeaveGroup(*this); }

@@ -27,6 +27,34 @@ struct Told {
   }
   std::promise<std::thread::id>* ended;
 };
+
+// Both side threads held by other work until Release (or the end).
+class SideThreadsHeld {
+ public:
+  SideThreadsHeld() {
+    std::shared_future<void> open = gate_.get_future().share();
+    for (int i = 0; i < 2; ++i)
+      holders_.push_back(carving::Beside([open, this] {
+        held_.fetch_add(1);
+        open.wait();
+      }));
+    for (int i = 0; i < 1000 && held_.load() < 2; ++i) std::this_thread::sleep_for(1ms);
+  }
+  ~SideThreadsHeld() { Release(); }
+  bool Held() const { return held_.load() == 2; }
+  void Release() {
+    if (released_) return;
+    released_ = true;
+    gate_.set_value();
+    for (auto& h : holders_) h.get();
+  }
+
+ private:
+  std::promise<void> gate_;
+  std::atomic<int> held_{0};
+  std::vector<std::future<void>> holders_;
+  bool released_ = false;
+};
 }  // namespace
 
 TEST(SideWork, WhatIsLetGoEndsBesideAndOnlyWithItsLastHolder) {
@@ -94,25 +122,15 @@ TEST(SideWork, SideBySideRunsEveryPartOnceAndRaisesWhatOneThrew) {
 // With both side threads held by other work, the asking thread does every
 // part itself instead of waiting for them.
 TEST(SideWork, PartsTheBusySideThreadsHaveNotBegunAreRunByTheAsker) {
-  std::promise<void> gate;
-  std::shared_future<void> open = gate.get_future().share();
-  std::atomic<int> held{0};
-  std::vector<std::future<void>> holders;
-  for (int i = 0; i < 2; ++i)
-    holders.push_back(carving::Beside([open, &held] {
-      held.fetch_add(1);
-      open.wait();
-    }));
-  for (int i = 0; i < 1000 && held.load() < 2; ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(held.load(), 2);
+  SideThreadsHeld busy;
+  ASSERT_TRUE(busy.Held());
   std::vector<std::thread::id> ran_on(3);
   auto asked = std::async(std::launch::async, [&] {
     carving::SideBySide(3, [&](int i) { ran_on[(size_t)i] = std::this_thread::get_id(); });
     return std::this_thread::get_id();
   });
   const bool done = asked.wait_for(10s) == std::future_status::ready;
-  gate.set_value();
-  for (auto& h : holders) h.get();
+  busy.Release();
   ASSERT_TRUE(done);
   const std::thread::id asker = asked.get();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ran_on[(size_t)i], asker) << "part " << i;
@@ -122,17 +140,8 @@ TEST(SideWork, PartsTheBusySideThreadsHaveNotBegunAreRunByTheAsker) {
 // asker, once; one begun beside is waited for, not made twice; what the
 // work throws is raised to the asker.
 TEST(SideWork, ALaterResultNobodyHasBegunIsMadeByItsAsker) {
-  std::promise<void> gate;
-  std::shared_future<void> open = gate.get_future().share();
-  std::atomic<int> held{0};
-  std::vector<std::future<void>> holders;
-  for (int i = 0; i < 2; ++i)
-    holders.push_back(carving::Beside([open, &held] {
-      held.fetch_add(1);
-      open.wait();
-    }));
-  for (int i = 0; i < 1000 && held.load() < 2; ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(held.load(), 2);
+  SideThreadsHeld busy;
+  ASSERT_TRUE(busy.Held());
   std::atomic<int> runs{0};
   std::thread::id made_on;
   carving::Later<int> later = carving::BesideOrHere([&] {
@@ -143,8 +152,7 @@ TEST(SideWork, ALaterResultNobodyHasBegunIsMadeByItsAsker) {
   const carving::Later<int> copy = later;
   auto asked = std::async(std::launch::async, [&] { return std::pair{later.get(), std::this_thread::get_id()}; });
   const bool done = asked.wait_for(10s) == std::future_status::ready;
-  gate.set_value();
-  for (auto& h : holders) h.get();
+  busy.Release();
   ASSERT_TRUE(done) << "the asker waited for the busy side threads";
   const auto [value, asker] = asked.get();
   EXPECT_EQ(value, 42);
